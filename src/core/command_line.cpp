@@ -1,0 +1,102 @@
+// The command line, its %NAME% expansion, environment look-up, and the
+// list parser AddMenuFiles.
+#include "core/command_line.h"
+
+#include "core/machine.h"
+#include "core/store.h"
+#include "core/text.h"
+
+namespace quendril {
+
+std::string ReadCommandLine(const std::vector<std::string>& arguments) {
+  std::string line;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    if (i > 0) line += ' ';
+    line += arguments[i];
+  }
+  return UpperCase(TrimLeft(line));
+}
+
+std::string LookUpEnvironment(const std::string& name) {
+  for (const std::string& entry : TheMachine().environment) {
+    if (entry.empty()) break;
+    size_t equals = entry.find('=');
+    if (equals == std::string::npos) continue;
+    if (TrimRight(entry.substr(0, equals)) != name) continue;
+    std::string value = Trim(entry.substr(equals + 1));
+    if (!value.empty()) return value;
+  }
+  return {};
+}
+
+std::string ExpandCommandLine(const std::string& command_line) {
+  std::string line = command_line;
+  size_t p1 = line.find('%');
+  while (p1 != std::string::npos) {
+    size_t p2 = line.find('%', p1 + 1);
+    if (p2 == std::string::npos) break;
+    std::string name = line.substr(p1 + 1, p2 - p1 - 1);
+    if (name.find(' ') != std::string::npos) {
+      p1 = p2;
+      continue;
+    }
+    std::string value = LookUpEnvironment(name);
+    line = UpperCase(line.substr(0, p1) + value + line.substr(p2 + 1));
+    p1 = line.find('%', p1 + value.size());
+  }
+  return line;
+}
+
+namespace {
+
+// The position of "/S" as a word of its own: at the start or after a blank,
+// and followed by a blank or the end. A Unix path such as /srv/menus holds
+// "/S" inside a word, which must stay a name.
+size_t FindSearchSwitch(const std::string& list) {
+  for (size_t at = list.find("/S"); at != std::string::npos; at = list.find("/S", at + 1)) {
+    bool starts_word = at == 0 || list[at - 1] == ' ';
+    bool ends_word = at + 2 == list.size() || list[at + 2] == ' ';
+    if (starts_word && ends_word) return at;
+  }
+  return std::string::npos;
+}
+
+// ".MNU" added when the base name has no extension; the base name cut to 8.
+std::string NormaliseMenuFileName(const std::string& name) {
+  size_t base_start = name.find_last_of("\\/");
+  base_start = base_start == std::string::npos ? 0 : base_start + 1;
+  std::string result = name;
+  size_t dot = result.find('.', base_start);
+  if (dot == std::string::npos) {
+    dot = result.size();
+    result += ".MNU";
+  }
+  if (dot - base_start > static_cast<size_t>(kBaseNameLimit)) {
+    result = result.substr(0, base_start + kBaseNameLimit) + result.substr(dot);
+  }
+  return result;
+}
+
+}  // namespace
+
+void AddMenuFiles(const std::string& list) {
+  std::string names = list;
+  size_t search_switch = FindSearchSwitch(names);
+  if (search_switch != std::string::npos) {
+    gSettings.searchPath = true;
+    names.erase(search_switch);
+  }
+  size_t start = 0;
+  while (start <= names.size()) {
+    size_t blank = names.find(' ', start);
+    if (blank == std::string::npos) blank = names.size();
+    std::string name = names.substr(start, blank - start);
+    start = blank + 1;
+    if (name.empty()) continue;
+    EnsureRoom(gStore.fileCount, kMaxMenuFiles);
+    ++gStore.fileCount;
+    gStore.files[static_cast<size_t>(gStore.fileCount)].name = NormaliseMenuFileName(name);
+  }
+}
+
+}  // namespace quendril

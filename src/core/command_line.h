@@ -1,0 +1,23 @@
+// The command line and lists of menu-file names: reading the arguments,
+// expanding %NAME% references, looking names up in the environment, and
+// AddMenuFiles, the one parser of menu-file lists.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace quendril {
+
+/// The arguments joined by single blanks, leading blanks removed, a..z in capitals.
+std::string ReadCommandLine(const std::vector<std::string>& arguments);
+/// Replaces %NAME% references in a command line; inserted text is never searched again.
+std::string ExpandCommandLine(const std::string& command_line);
+/// The value of environment variable `name` by the system's lookup rules
+/// (first non-empty match, names compared exactly, value trimmed); empty when none.
+std::string LookUpEnvironment(const std::string& name);
+/// Appends the names of a blank-separated list to the menu-file table, with
+/// ".MNU" added and base names cut to 8; "/S" as a word sets the search-path
+/// flag and ends the list. Raises the limit error at the 21st name.
+void AddMenuFiles(const std::string& list);
+
+}  // namespace quendril

@@ -1,0 +1,55 @@
+// The central error trap: every failure is a numbered error handed to
+// OnRuntimeError, which lets the ignorable file errors pass and ends the
+// program for every other class by printing its message and unwinding to
+// RunProgram with a ProgramEnd exception.
+#pragma once
+
+#include <string>
+
+namespace quendril {
+
+// Error numbers in use. The numbers are shown to the user for unexpected errors.
+constexpr int kErrIllegalFunction = 5;
+constexpr int kErrOverflow = 6;
+constexpr int kErrOutOfMemory = 7;
+constexpr int kErrSubscript = 9;  // the limit error
+constexpr int kErrStringTooLong = 15;
+constexpr int kErrLineBuffer = 23;
+constexpr int kErrDeviceTimeout = 24;
+constexpr int kErrDeviceFault = 25;
+constexpr int kErrBadFileNumber = 52;
+constexpr int kErrFileNotFound = 53;
+constexpr int kErrFileAlreadyOpen = 55;
+constexpr int kErrDeviceIo = 57;
+constexpr int kErrDiskFull = 61;
+constexpr int kErrInputPastEnd = 62;
+constexpr int kErrBadFileName = 64;
+constexpr int kErrTooManyFiles = 67;
+constexpr int kErrDeviceUnavailable = 68;
+constexpr int kErrDiskNotReady = 71;
+constexpr int kErrAccess = 75;
+constexpr int kErrPathNotFound = 76;
+
+/// Thrown to end the program from anywhere below RunProgram; the message has
+/// already been printed. RunProgram catches it, closes all files and returns.
+struct ProgramEnd {
+  int status = 0;
+};
+
+enum class ErrorClass { kDevice, kLimits, kDiskFull, kIgnorable, kUnexpected };
+
+/// The class of an error number, first match in the order of the trap's table.
+ErrorClass ClassifyError(int number);
+
+/// Handles error `number`: returns for the ignorable file errors (the caller
+/// then passes over the failed operation), otherwise prints the class's
+/// message at the cursor and throws ProgramEnd.
+void OnRuntimeError(int number);
+
+/// Ends the program after a message that the caller has printed.
+[[noreturn]] void EndProgram();
+
+/// The error number for a failed file operation's errno, as the trap knows them.
+int ErrorFromErrno(int error_number);
+
+}  // namespace quendril

@@ -1,0 +1,82 @@
+// RunProgram: the start-up sequence from the screen probe to the main loop,
+// the exit, and the catch that every other end of the program unwinds to.
+#include "core/program.h"
+
+#include <new>
+
+#include "core/command_line.h"
+#include "core/error_trap.h"
+#include "core/machine.h"
+#include "core/random.h"
+#include "core/store.h"
+#include "core/text_file.h"
+#include "menufile/loader.h"
+#include "screen/desktop.h"
+#include "screen/menu_window.h"
+#include "screen/screen_image.h"
+#include "tree/menu_tree.h"
+#include "ui/menu_loop.h"
+
+namespace quendril {
+
+namespace {
+
+void SetStartingValues() {
+  ResetModel();  // tables empty, settings and the key-bar indicator at their starting values
+}
+
+void RunSequence(const std::vector<std::string>& arguments) {
+  int rows = 0, cols = 0;
+  ProbeScreen(rows, cols);
+  if (rows == 0 || cols == 0) {
+    rows = 25;
+    cols = 80;
+  }
+  SetStartingValues();
+  gSettings.rows = rows;
+  gSettings.cols = cols;
+  gStore.screenImage.assign(static_cast<size_t>(rows) + 1, std::string());
+
+  gSettings.commandLine = ExpandCommandLine(ReadCommandLine(arguments));
+  AddMenuFiles(gSettings.commandLine);
+  if (gStore.fileCount == 0) {
+    gStore.fileCount = 1;
+    gStore.files[1].name = "Quendril.mnu";
+  }
+
+  LoadMenuFiles();
+  DrawDesktop();
+  BuildMenuTree();
+  gStore.depth = 0;
+  gStore.currentMenu = 1;
+  OpenMenuWindow();
+  ListMenuItems();
+  RunMenuLoop();
+
+  Console& console = TheConsole();
+  console.Clear();
+  console.Write(gSettings.exitMessage);
+  console.LineEnd();
+  console.Flush();
+}
+
+}  // namespace
+
+int RunProgram(const std::vector<std::string>& arguments) {
+  ResetRandom();
+  try {
+    try {
+      RunSequence(arguments);
+    } catch (const std::bad_alloc&) {
+      OnRuntimeError(kErrOutOfMemory);
+    }
+  } catch (const ProgramEnd& end) {
+    TheConsole().Flush();
+    CloseAllTextFiles();
+    return end.status;
+  }
+  CloseAllTextFiles();
+  return 0;
+}
+
+}  // namespace quendril

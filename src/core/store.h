@@ -1,0 +1,111 @@
+// The program's one in-memory model: the menu-file, selection, menu, window
+// and function-key tables with their counts, ScreenImage, and the scalar
+// Settings. Tables are numbered from 1 and allocated once at full capacity;
+// EnsureRoom raises the limit error before any table would overflow.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace quendril {
+
+constexpr int kMaxMenuFiles = 20;
+constexpr int kMaxSelections = 700;  // selections and menu-name entries together
+constexpr int kMaxMenus = 150;
+constexpr int kMaxItems = 50;
+constexpr int kMaxWindows = 20;
+constexpr int kSavedRows = 15;
+constexpr int kFunctionKeys = 10;
+constexpr int kNoteLimit = 79;
+constexpr int kLabelLimit = 60;
+constexpr int kMenuNameLimit = 58;
+constexpr int kBaseNameLimit = 8;
+
+struct MenuFileEntry {
+  std::string name;         // as listed; replaced by the name it was found under
+  std::string outputName;   // output batch file, "QDTEMP.BAT" when loading starts
+  bool beginFlag = false;   // the file has a prologue block
+  bool endFlag = false;     // the file has an epilogue block
+  bool appendFlag = false;  // append to the output batch file instead of replacing
+};
+
+struct Selection {
+  std::string path;      // path while loading and sorting; the label after the tree build
+  std::string note;      // at most 79 characters
+  int fileIndex = 0;     // menu-file entry it was read from; 0 for menu-name entries
+  std::string password;  // empty when none
+  std::string fullPath;  // the path as loaded, kept after the tree build so the
+                         // batch writer can find long or expanded lines again
+};
+
+struct Menu {
+  int namingEntry = 0;  // selection-table entry naming the menu; 0 for the root
+  int parentMenu = 0;   // 0 for the root
+  int itemCount = 0;
+  std::array<int, kMaxItems + 1> items{};  // items 1..itemCount
+};
+
+struct MenuWindow {
+  int cursorItem = 0;
+  int topItem = 0;
+  int width = 0;       // inner width: the longest label
+  int topRow = 0;      // row of the top border
+  int leftColumn = 0;  // column of the left border
+  std::array<std::string, kSavedRows> savedRows;  // rows 0..14 under window and shadow
+};
+
+struct FunctionKey {
+  std::string label;         // entry 0: the key-bar indicator "OFF" / "ON"
+  std::string definingLine;  // the directive line that bound the key; empty = not defined
+  int fileIndex = 0;         // 0 while the key is not bound
+};
+
+struct MenuStore {
+  std::array<MenuFileEntry, kMaxMenuFiles + 1> files;  // 1..20; entry 0 carries nothing
+  int fileCount = 0;
+  int currentFile = 1;
+
+  std::array<Selection, kMaxSelections + 1> selections;  // entry 0: title from the tree build on
+  int selectionCount = 0;
+
+  std::array<Menu, kMaxMenus + 1> menus;  // 1..150; menu 1 is the root
+  int menuCount = 0;
+
+  std::array<MenuWindow, kMaxWindows + 1> windows;  // level 0 holds only zeros
+  int depth = 0;
+  int currentMenu = 1;
+
+  std::array<FunctionKey, kFunctionKeys + 1> keys;  // 1..10 are F1..F10
+
+  std::vector<std::string> screenImage;  // rows 0..rows; row 0 carries nothing
+};
+
+struct Settings {
+  std::string exitMessage = "Thank you for using Quendrilvantage!";
+  std::string title = "Main Menu";
+  bool noEscape = false;
+  int mouseFlag = 0;
+  int mouseRow = 0;
+  int mouseLatch = 0;
+  bool searchPath = false;
+  bool insertMode = true;
+  int rows = 25;
+  int cols = 80;
+  std::string commandLine;
+  // Where the report of an unexpected error tells the user to turn.
+  std::string contactText = "the Quendrilvantage issue tracker";
+};
+
+/// The global model and settings, read and written directly by every part.
+extern MenuStore gStore;
+extern Settings gSettings;
+
+/// Empties every table and gives every setting its starting value.
+void ResetModel();
+
+/// Raises the limit error (9) when a table holding `used` entries has no room
+/// for one more under `capacity`; returns only when there is room.
+void EnsureRoom(int used, int capacity);
+
+}  // namespace quendril

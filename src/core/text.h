@@ -1,0 +1,28 @@
+// Byte-string helpers shared by every subsystem: trimming blanks, ASCII case
+// folding, byte ordering and the rounding rule for reals stored in integers.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quendril {
+
+/// Removes leading blanks (code 32 only; tabs stay).
+std::string TrimLeft(std::string_view text);
+/// Removes trailing blanks (code 32 only).
+std::string TrimRight(std::string_view text);
+/// Removes leading and trailing blanks (code 32 only).
+std::string Trim(std::string_view text);
+/// Turns the letters a to z into capitals; every other byte stays.
+std::string UpperCase(std::string_view text);
+/// True when `text` begins with `prefix`, bytewise.
+bool StartsWith(std::string_view text, std::string_view prefix);
+/// Orders texts byte by byte as unsigned values; a prefix sorts first.
+/// Returns <0, 0 or >0.
+int CompareTexts(std::string_view a, std::string_view b);
+/// Takes a real to the nearest integer, a half going to the even neighbour.
+long RoundHalfEven(double value);
+/// A text of `count` copies of the byte `code`.
+std::string Repeat(unsigned char code, int count);
+
+}  // namespace quendril

@@ -1,0 +1,80 @@
+// The text console the program draws on and reads keys from: the one face
+// shared by the real terminal and the in-memory console of the tests.
+// Positions are 1-based; characters are code-page-437 bytes; colours are the
+// PC text-mode numbers (foreground 0..15, background 0..7).
+#pragma once
+
+#include <string>
+
+namespace quendril {
+
+// Scan codes of the extended keys.
+constexpr int kScanShiftTab = 15;
+constexpr int kScanF1 = 59;
+constexpr int kScanF10 = 68;
+constexpr int kScanHome = 71;
+constexpr int kScanUp = 72;
+constexpr int kScanPgUp = 73;
+constexpr int kScanLeft = 75;
+constexpr int kScanRight = 77;
+constexpr int kScanEnd = 79;
+constexpr int kScanDown = 80;
+constexpr int kScanPgDn = 81;
+constexpr int kScanIns = 82;
+constexpr int kScanDel = 83;
+
+/// The key text of an extended key: a zero byte followed by the scan code.
+inline std::string ExtendedKey(int scan) { return std::string{'\0', static_cast<char>(scan)}; }
+/// True when `key` is an extended key text.
+inline bool IsExtendedKey(const std::string& key) { return key.size() == 2 && key[0] == '\0'; }
+/// The scan code of an extended key text (its last byte).
+inline int ScanCode(const std::string& key) { return static_cast<unsigned char>(key.back()); }
+
+class Console {
+ public:
+  virtual ~Console() = default;
+
+  /// The console's size in cells; 0 for a size it cannot tell.
+  virtual int Rows() = 0;
+  virtual int Columns() = 0;
+
+  /// Every cell becomes a blank in the current background; cursor to 1,1.
+  virtual void Clear() = 0;
+  virtual void SetColours(int foreground, int background) = 0;
+  virtual void MoveCursor(int row, int column) = 0;
+  virtual void ShowCursor(bool visible) = 0;
+  /// Cursor shape by start and stop scan line (12,13 insert; 4,9 overwrite).
+  virtual void SetCursorShape(int start, int stop) = 0;
+  /// Writes bytes from the cursor to the right, never wrapping or scrolling;
+  /// what would pass the last column is dropped. The cursor moves past them.
+  virtual void Write(const std::string& text) = 0;
+  /// Moves to column 1 of the next row; on the bottom row scrolls the screen up.
+  virtual void LineEnd() = 0;
+  virtual int CursorRow() = 0;
+  virtual int CursorColumn() = 0;
+  /// The code-page-437 code of the character shown in a cell.
+  virtual int ReadCell(int row, int column) = 0;
+  /// A speaker tone of `hertz` for `ticks` timer ticks (18.2 a second).
+  virtual void Tone(double hertz, double ticks) = 0;
+  /// The console bell (character 7 written to the console).
+  virtual void Bell() = 0;
+
+  /// Sends what was drawn so far to the screen: one call per visible step.
+  virtual void Flush() = 0;
+  /// A key text without waiting: empty, one character, or an extended key.
+  virtual std::string PollKey() = 0;
+  /// Blocks until input may be ready or `timeout_ms` passed (never spins).
+  virtual void WaitForInput(int timeout_ms) = 0;
+  /// Blocks until one key arrives and returns it.
+  virtual std::string WaitKey() = 0;
+  /// A line typed with echo, ended by Enter, which moves to the next row.
+  virtual std::string InputLine();
+
+  /// Sets the cursor position and its visibility together.
+  void Locate(int row, int column, bool visible) {
+    MoveCursor(row, column);
+    ShowCursor(visible);
+  }
+};
+
+}  // namespace quendril

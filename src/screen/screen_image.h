@@ -1,0 +1,14 @@
+// ProbeScreen, ScreenImage and PutText: the screen's size and the copy of
+// the characters that windows save and restore.
+#pragma once
+
+#include <string>
+
+namespace quendril {
+
+/// The console's size, 0 for what it cannot tell.
+void ProbeScreen(int& rows, int& cols);
+/// Writes `text` at the cursor in the current colours and records it in ScreenImage.
+void PutText(const std::string& text);
+
+}  // namespace quendril

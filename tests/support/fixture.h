@@ -1,0 +1,44 @@
+// The test fixture: a fresh model, the in-memory console, a fixed clock and
+// an empty environment; and temporary directories holding menu files.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "support/memory_console.h"
+
+namespace quendril::testing {
+
+class QuendrilTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  /// Replaces the console with one of another size.
+  void UseConsole(int rows, int cols);
+  void SetEnvironment(const std::vector<std::string>& entries);
+
+  std::unique_ptr<MemoryConsole> console_;
+  FixedClock clock_;
+};
+
+/// A temporary directory that is the current directory while it lives.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  /// Writes `content` to the file `name` (relative to the directory), making directories.
+  void Write(const std::string& name, const std::string& content) const;
+  std::string Read(const std::string& name) const;
+  bool Exists(const std::string& name) const;
+
+ private:
+  std::string path_;
+  std::string old_cwd_;
+};
+
+}  // namespace quendril::testing

@@ -1,0 +1,140 @@
+// The in-memory console: cells, cursor, tones and scripted keys.
+#include "support/memory_console.h"
+
+#include <gtest/gtest.h>
+
+#include "screen/cp437.h"
+
+namespace quendril::testing {
+
+MemoryConsole::MemoryConsole(int rows, int cols)
+    : rows_(rows), cols_(cols), probe_rows_(rows), probe_cols_(cols),
+      cells_(static_cast<size_t>(rows * cols)) {}
+
+Cell& MemoryConsole::CellAt(int row, int column) {
+  return cells_[static_cast<size_t>((row - 1) * cols_ + (column - 1))];
+}
+
+const Cell& MemoryConsole::At(int row, int column) const {
+  static const Cell outside{};
+  if (row < 1 || row > rows_ || column < 1 || column > cols_) {
+    ADD_FAILURE() << "cell " << row << "," << column << " is outside the screen";
+    return outside;
+  }
+  return cells_[static_cast<size_t>((row - 1) * cols_ + (column - 1))];
+}
+
+void MemoryConsole::Clear() {
+  for (Cell& cell : cells_) cell = Cell{' ', fg_, bg_};
+  row_ = col_ = 1;
+}
+
+void MemoryConsole::SetColours(int foreground, int background) {
+  EXPECT_TRUE(foreground >= 0 && foreground <= 15) << "foreground " << foreground;
+  EXPECT_TRUE(background >= 0 && background <= 7) << "background " << background;
+  fg_ = foreground;
+  bg_ = background;
+}
+
+void MemoryConsole::MoveCursor(int row, int column) {
+  EXPECT_TRUE(row >= 1 && row <= rows_ && column >= 1 && column <= cols_)
+      << "cursor moved to " << row << "," << column;
+  row_ = row;
+  col_ = column;
+}
+
+void MemoryConsole::SetCursorShape(int start, int stop) {
+  cursor_start_ = start;
+  cursor_stop_ = stop;
+}
+
+void MemoryConsole::Write(const std::string& text) {
+  for (char c : text) {
+    if (col_ <= cols_ && row_ >= 1 && row_ <= rows_) {
+      CellAt(row_, col_) = Cell{static_cast<unsigned char>(c), fg_, bg_};
+    }
+    ++col_;
+  }
+  if (col_ > cols_ + 1) col_ = cols_ + 1;
+}
+
+void MemoryConsole::LineEnd() {
+  ++line_ends;
+  col_ = 1;
+  if (row_ < rows_) {
+    ++row_;
+    return;
+  }
+  cells_.erase(cells_.begin(), cells_.begin() + cols_);
+  cells_.insert(cells_.end(), static_cast<size_t>(cols_), Cell{' ', fg_, bg_});
+}
+
+int MemoryConsole::ReadCell(int row, int column) { return CellAt(row, column).ch; }
+
+std::string MemoryConsole::PollKey() {
+  if (keys_.empty()) return {};
+  std::string key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+std::string MemoryConsole::NextKey(const char* where) {
+  while (keys_.empty()) {
+    if (!on_idle || !on_idle()) throw ScriptExhausted{where};
+  }
+  return PollKey();
+}
+
+void MemoryConsole::WaitForInput(int) {
+  if (keys_.empty() && (!on_idle || !on_idle())) throw ScriptExhausted{"WaitForInput"};
+}
+
+std::string MemoryConsole::WaitKey() { return NextKey("WaitKey"); }
+
+void MemoryConsole::Type(const std::vector<std::string>& keys) {
+  keys_.insert(keys_.end(), keys.begin(), keys.end());
+}
+
+void MemoryConsole::TypeText(const std::string& text) {
+  for (char c : text) keys_.push_back(std::string(1, c));
+}
+
+std::string MemoryConsole::RowBytes(int row, int from, int to) const {
+  if (to == 0) to = cols_;
+  std::string bytes;
+  for (int column = from; column <= to; ++column) bytes.push_back(static_cast<char>(At(row, column).ch));
+  return bytes;
+}
+
+std::string MemoryConsole::Picture(int top, int left, int bottom, int right) const {
+  std::string picture;
+  for (int row = top; row <= bottom; ++row) {
+    if (row > top) picture += "\n";
+    picture += Cp437ToUtf8(RowBytes(row, left, right));
+  }
+  return picture;
+}
+
+std::string MemoryConsole::ColourRuns(int row, int from, int to) const {
+  std::string runs;
+  int run_fg = -1, run_bg = -1, length = 0;
+  auto flush = [&] {
+    if (length == 0) return;
+    if (!runs.empty()) runs += " ";
+    runs += std::to_string(run_fg) + "/" + std::to_string(run_bg) + "x" + std::to_string(length);
+  };
+  for (int column = from; column <= to; ++column) {
+    const Cell& cell = At(row, column);
+    if (cell.fg != run_fg || cell.bg != run_bg) {
+      flush();
+      run_fg = cell.fg;
+      run_bg = cell.bg;
+      length = 0;
+    }
+    ++length;
+  }
+  flush();
+  return runs;
+}
+
+}  // namespace quendril::testing
