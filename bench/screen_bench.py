@@ -1,0 +1,132 @@
+#!/usr/bin/env python3
+"""Measures the real binary in a pseudo-terminal on menu files that fill the
+selection table (686 selections in 14 submenus, 20 files): time to the drawn
+root window, bytes written for one Down and one PgDn key, CPU seconds and
+bytes written over an idle period, and peak memory.
+
+    bench/screen_bench.py [path/to/quendril] [--idle SECONDS]
+"""
+import argparse
+import fcntl
+import os
+import pty
+import select
+import signal
+import struct
+import sys
+import tempfile
+import termios
+import time
+
+ROWS, COLS = 25, 80
+FRAME_CORNER = "╒".encode()  # top-left corner of a menu window
+
+
+def write_menus(directory):
+    """20 files, 686 selections spread over 14 submenus of 49 each."""
+    names = []
+    selections = [(m, s) for m in range(14) for s in range(49)]
+    per_file = [selections[i::20] for i in range(20)]
+    for index, chunk in enumerate(per_file):
+        name = "BENCH%02d.MNU" % index
+        names.append(name)
+        with open(os.path.join(directory, name), "w") as f:
+            for menu, item in chunk:
+                f.write("*\\Submenu %02d\\Selection %02d-%02d\n" % (menu, menu, item))
+                f.write("*NOT=Runs selection %d of submenu %d\n" % (item, menu))
+                f.write("echo %d %d\n" % (menu, item))
+    return names
+
+
+def cpu_seconds(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    ticks = os.sysconf("SC_CLK_TCK")
+    return (int(fields[11]) + int(fields[12])) / ticks
+
+
+def peak_memory_kib(pid):
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    return 0
+
+
+class Session:
+    def __init__(self, binary, directory, names):
+        self.pid, self.fd = pty.fork()
+        if self.pid == 0:
+            os.chdir(directory)
+            env = dict(os.environ, TERM="xterm-256color", LANG="C.UTF-8", LC_ALL="C.UTF-8",
+                       QUENDRIL_SILENT="1")
+            os.execve(binary, [binary] + names, env)
+        fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLS, 0, 0))
+        self.output = bytearray()
+
+    def read_for(self, seconds):
+        """Reads what the program writes for `seconds`; returns the bytes."""
+        got = bytearray()
+        end = time.monotonic() + seconds
+        while True:
+            left = end - time.monotonic()
+            if left <= 0:
+                break
+            ready, _, _ = select.select([self.fd], [], [], left)
+            if ready:
+                try:
+                    chunk = os.read(self.fd, 65536)
+                except OSError:
+                    break
+                if not chunk:
+                    break
+                got += chunk
+        self.output += got
+        return bytes(got)
+
+    def read_until(self, marker, timeout):
+        start = time.monotonic()
+        while time.monotonic() - start < timeout:
+            self.read_for(0.005)
+            if marker in self.output:
+                return time.monotonic() - start
+        raise RuntimeError("timed out waiting for %r" % marker)
+
+    def key(self, data, settle=0.3):
+        os.write(self.fd, data)
+        return self.read_for(settle)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("binary", nargs="?", default="build/quendril")
+    parser.add_argument("--idle", type=float, default=10.0)
+    args = parser.parse_args()
+    binary = os.path.abspath(args.binary)
+    with tempfile.TemporaryDirectory() as directory:
+        names = write_menus(directory)
+        started = time.monotonic()
+        session = Session(binary, directory, names)
+        session.read_until(FRAME_CORNER, 10)
+        session.read_for(0.3)  # the rest of the root window and its items
+        to_window = time.monotonic() - started
+        # the root window shows after the curtain; its last row is the end of drawing
+        down = session.key(b"\x1b[B")
+        pgdn = session.key(b"\x1b[6~")
+        cpu_before = cpu_seconds(session.pid)
+        idle = session.read_for(args.idle)
+        cpu_idle = cpu_seconds(session.pid) - cpu_before
+        peak = peak_memory_kib(session.pid)
+        session.key(b"\x1b", 0.5)
+        os.kill(session.pid, signal.SIGTERM)
+        os.waitpid(session.pid, 0)
+    print("time to drawn root window  %.3f s (includes the start tone and the curtain)" % to_window)
+    print("bytes for one Down key     %d" % len(down))
+    print("bytes for one PgDn key     %d" % len(pgdn))
+    print("idle %.0f s: CPU seconds    %.3f" % (args.idle, cpu_idle))
+    print("idle %.0f s: bytes written  %d (clock changes only)" % (args.idle, len(idle)))
+    print("peak memory (VmHWM)        %d KiB" % peak)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
