@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "core/machine.h"
+#include "core/store.h"
 
 namespace quendril {
 
@@ -57,7 +58,7 @@ void ShowClock() {
   const std::string text = "     " + name + " " + DFRMAT(now.month, now.day, now.year) + TFRMAT(1);
   const int column = 78 - static_cast<int>(text.size());
   Console& console = TheConsole();
-  if (column > console.Columns() && console.Columns() > 0) return;  // no room on a narrow screen
+  if (column > gSettings.cols) return;  // no room on a narrow screen
   console.SetColours(13, 1);
   console.Locate(2, column, false);
   console.Write(text);
