@@ -77,7 +77,7 @@ TEST_F(CommandLineTest, AddMenuFilesNamesAndSwitch) {
 
 TEST_F(CommandLineTest, TwentyFirstNameRaisesTheLimitError) {
   std::string twenty;
-  for (int i = 0; i < 20; ++i) twenty += "F" + std::to_string(i) + " ";
+  for (int i = 0; i < 20; ++i) twenty.append("F").append(std::to_string(i)).append(" ");
   AddMenuFiles(twenty);
   EXPECT_EQ(gStore.fileCount, 20);
   EXPECT_THROW(AddMenuFiles("ONE.MORE"), ProgramEnd);
