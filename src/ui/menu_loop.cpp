@@ -54,12 +54,17 @@ void DrawItemBar(int foreground, int background) {
 }
 
 // Waits for a key while keeping the clock current, polling the mouse before
-// the keyboard. The first pass shows the cycle's drawing in one flush; when
+// the keyboard. The first pass shows the cycle's drawing in one flush. When
 // no key is there the wait blocks on the input until a key or mouse report
-// arrives or the clock's text can next change, and a pass after waking that
-// finds no key flushes only the clock before blocking again.
+// arrives or the clock's text can next change; after a wake, a pass that
+// finds no key flushes the clock before blocking again. With the mouse on,
+// a pass that finds nothing is followed by one more before blocking: the
+// keyboard read may just have taken in a mouse report that only the next
+// mouse poll can see.
 std::string WaitForMenuKey() {
   Console& console = TheConsole();
+  bool woke = false;
+  bool polledAgain = false;
   for (bool first = true;; first = false) {
     ShowClock();
     if (first) console.Flush();
@@ -67,10 +72,16 @@ std::string WaitForMenuKey() {
     if (gSettings.mouseFlag != 0) MouseToKey(key);
     if (key.empty()) key = console.PollKey();
     if (!key.empty()) return key;
-    if (!first) console.Flush();
+    if (gSettings.mouseFlag != 0 && !polledAgain) {
+      polledAgain = true;
+      continue;
+    }
+    if (woke) console.Flush();
     int timeout = 60000;
     if (Clock* clock = TheMachine().clock) timeout = clock->MillisecondsToNextMinute();
     console.WaitForInput(std::max(1, timeout));
+    woke = true;
+    polledAgain = false;
   }
 }
 

@@ -209,5 +209,38 @@ TEST_F(MouseTest, TheLoopFollowsThePointerAndTakesClicksAsEnterAndEscape) {
   EXPECT_EQ(console_->tones.size(), 1u);
 }
 
+
+// A console that, like the terminal, takes mouse reports in with its
+// keyboard read and hands them to the mouse driver there.
+class ReportingConsole : public MemoryConsole {
+ public:
+  std::string PollKey() override {
+    for (auto& report : reports) report();
+    reports.clear();
+    return MemoryConsole::PollKey();
+  }
+  std::vector<std::function<void()>> reports;
+};
+
+TEST_F(MouseTest, AReportTakenInByTheKeyboardReadActsWithoutAnotherWake) {
+  auto reporting = std::make_unique<ReportingConsole>();
+  ReportingConsole* console = reporting.get();
+  console_ = std::move(reporting);
+  TheMachine().console = console;
+  MenuModel::Flat(5);
+  MouseSetUp();
+  StartScreen();
+  ASSERT_TRUE(RunLoop({
+      {{}, nullptr},
+      {{}, [&] {
+         EXPECT_EQ(Top().cursorItem, 3) << "the motion acted before the loop blocked again";
+         ExpectBarOnCursor();
+       },
+       [&] { console->reports.push_back([&] { mouse_.MoveBy(2, 0); }); }},
+      {{}, [&] { EXPECT_EQ(Top().cursorItem, 2); },
+       [&] { console->reports.push_back([&] { mouse_.MoveBy(-1, 0); }); }},
+  }));
+}
+
 }  // namespace
 }  // namespace quendril::testing
