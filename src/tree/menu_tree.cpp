@@ -30,7 +30,8 @@ using NameIndex = std::unordered_map<std::string, int>;
 
 // A run of side-by-side separators counts as one, so an empty component never
 // names a menu. The sort orders paths the same way, so the selections below one
-// menu still stand together.
+// menu still stand together. The full path keeps the text as loaded (and gets
+// the path when nothing set it), since the path becomes the label.
 void CollapseEmptyComponents() {
   for (int i = 1; i <= gStore.selectionCount; ++i) {
     Selection& selection = Entry(i);
