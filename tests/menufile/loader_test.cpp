@@ -6,11 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "core/command_line.h"
 #include "core/error_trap.h"
 #include "core/store.h"
+#include "core/text.h"
 #include "support/fixture.h"
 
 namespace quendril::testing {
@@ -73,11 +75,12 @@ TEST_F(LoaderTest, WorkedExampleFile) {
   EXPECT_EQ(gStore.keys[1].definingLine, "*FKE 1=Dir");
   EXPECT_EQ(gStore.keys[1].fileIndex, 1);
   EXPECT_EQ(gStore.keys[0].label, "ON");
-  EXPECT_EQ(Paths(), (std::vector<std::string>{"\\Utilities\\Disk\\Check disk", "\\Utilities\\Editor",
-                                               "\\Tools\\Calc"}));
-  EXPECT_EQ(gStore.selections[1].note, "Checks drive C: for errors");
-  EXPECT_EQ(gStore.selections[2].note, "");
-  EXPECT_EQ(gStore.selections[3].fileIndex, 2);
+  // The loader ends by sorting the selections by path.
+  EXPECT_EQ(Paths(), (std::vector<std::string>{"\\Tools\\Calc", "\\Utilities\\Disk\\Check disk",
+                                               "\\Utilities\\Editor"}));
+  EXPECT_EQ(gStore.selections[2].note, "Checks drive C: for errors");
+  EXPECT_EQ(gStore.selections[3].note, "");
+  EXPECT_EQ(gStore.selections[1].fileIndex, 2);
   EXPECT_EQ(Row(25), "Loading information...TOOLS.MNU...Sorting...");
 }
 
@@ -346,9 +349,10 @@ TEST_F(LoaderTest, PasswordAfterASelectionBelongsToIt) {
   dir_.Write("A.MNU", "*\\One\n*PAS=first\n*\\Two\n*PASSWORD  second one\n");
   dir_.Write("B.MNU", "*\\Three\n");
   ASSERT_FALSE(Load("A B"));
+  // Sorted: \One, \Three, \Two.
   EXPECT_EQ(gStore.selections[1].password, "first");
-  EXPECT_EQ(gStore.selections[2].password, "second one");
-  EXPECT_EQ(gStore.selections[3].password, "");
+  EXPECT_EQ(gStore.selections[2].password, "");
+  EXPECT_EQ(gStore.selections[3].password, "second one");
 }
 
 TEST_F(LoaderTest, SelectionLimitWhileLoading) {
@@ -381,6 +385,7 @@ TEST_F(LoaderTest, HostileFilesDoNotUpsetTheLoader) {
     EXPECT_FALSE(Load(std::string("OK ") + c.name)) << c.name;
     std::vector<std::string> paths{"\\Ok"};
     for (const std::string& p : c.paths) paths.push_back(p);
+    std::sort(paths.begin(), paths.end(), [](const std::string& a, const std::string& b) { return CompareTexts(a, b) < 0; });
     if (std::string(c.name) != "BIN.MNU") {
       EXPECT_EQ(Paths(), paths) << c.name;
     }
