@@ -3,6 +3,7 @@
 // each menu's items in label order.
 #include "tree/menu_tree.h"
 
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -29,7 +30,8 @@ using NameIndex = std::unordered_map<std::string, int>;
 
 // A run of side-by-side separators counts as one, so an empty component never
 // names a menu. The sort orders paths the same way, so the selections below one
-// menu still stand together.
+// menu still stand together. The full path keeps the text as loaded (and gets
+// the path when nothing set it), since the path becomes the label.
 void CollapseEmptyComponents() {
   for (int i = 1; i <= gStore.selectionCount; ++i) {
     Selection& selection = Entry(i);
@@ -68,6 +70,12 @@ std::string MenuPrefix(int menu) {
   return prefix;
 }
 
+// The prefix test of every selection against every menu; inline, since it runs
+// up to 150 x 700 times.
+inline bool HasPrefix(std::string_view path, std::string_view prefix) {
+  return path.size() >= prefix.size() && std::memcmp(path.data(), prefix.data(), prefix.size()) == 0;
+}
+
 void AppendItem(Menu& menu, int entry) {
   EnsureRoom(menu.itemCount, kMaxItems);
   ++menu.itemCount;
@@ -82,18 +90,20 @@ void BuildMenus(const NameIndex& names) {
     const std::string prefix = MenuPrefix(cur);
     for (int j = 1; j <= gStore.selectionCount; ++j) {
       std::string_view path = Entry(j).path;
-      if (!StartsWith(path, prefix)) continue;
+      if (!HasPrefix(path, prefix)) continue;
       std::string_view rest = path.substr(prefix.size());
       size_t end = rest.find(kSeparator);
       if (end == std::string_view::npos) {
         AppendItem(MenuAt(cur), j);
         continue;
       }
-      int naming = names.at(std::string(rest.substr(0, end)));
+      std::string_view name = rest.substr(0, end);
       // Selections below one submenu stand together, so a submenu met again
-      // right after itself is a repeat of the menu made just before.
+      // right after itself is a repeat of the menu made just before. Names are
+      // unique, so the same text means the same menu-name entry.
       const Menu& before = MenuAt(gStore.menuCount);
-      if (before.namingEntry == naming && before.parentMenu == cur) continue;
+      if (before.parentMenu == cur && Entry(before.namingEntry).path == name) continue;
+      int naming = names.at(std::string(name));
       EnsureRoom(gStore.menuCount, kMaxMenus);
       AppendItem(MenuAt(cur), naming);
       ++gStore.menuCount;
@@ -108,12 +118,16 @@ void BuildMenus(const NameIndex& names) {
 void MakeLabels(int lastName) {
   for (int i = 1; i <= gStore.selectionCount; ++i) {
     std::string& path = Entry(i).path;
-    path = path.substr(path.rfind(kSeparator) + 1).substr(0, kLabelLimit);
+    size_t last = path.rfind(kSeparator);
+    if (last != std::string::npos) path.erase(0, last + 1);
+    if (path.size() > static_cast<size_t>(kLabelLimit)) path.resize(kLabelLimit);
   }
   Entry(0).path = gSettings.title;
   for (int n = gStore.selectionCount + 1; n <= lastName; ++n) {
     std::string& name = Entry(n).path;
-    name = kMenuMarkLeft + name.substr(0, kMenuNameLimit) + kMenuMarkRight;
+    if (name.size() > static_cast<size_t>(kMenuNameLimit)) name.resize(kMenuNameLimit);
+    name.insert(name.begin(), kMenuMarkLeft);
+    name += kMenuMarkRight;
   }
 }
 

@@ -2,7 +2,10 @@
 // table, and the path ordering it sorts by.
 #include "tree/selection_sort.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "core/random.h"
@@ -22,6 +25,22 @@ size_t PassByte(std::string_view path, size_t at) {
   return at + 1;
 }
 
+// The first position below n where the texts differ, or n; eight bytes a step.
+size_t FirstDifference(std::string_view a, std::string_view b, size_t n) {
+  size_t m = 0;
+  for (; m + 8 <= n; m += 8) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a.data() + m, 8);
+    std::memcpy(&y, b.data() + m, 8);
+    if (x != y) {
+      if constexpr (std::endian::native == std::endian::little) return m + static_cast<size_t>(std::countr_zero(x ^ y) / 8);
+      break;
+    }
+  }
+  while (m < n && a[m] == b[m]) ++m;
+  return m;
+}
+
 // Exchanges two whole entries; the strings swap their buffers, no text is copied.
 void ExchangeEntries(int a, int b) {
   if (a != b) std::swap(gStore.selections[static_cast<size_t>(a)], gStore.selections[static_cast<size_t>(b)]);
@@ -32,6 +51,17 @@ const std::string& PathOf(int entry) { return gStore.selections[static_cast<size
 }  // namespace
 
 int ComparePaths(std::string_view a, std::string_view b) {
+  // Plain byte order decides unless the first difference lies where a run of
+  // separators goes on in one path: only then can a collapsed run shift it.
+  const size_t n = a.size() < b.size() ? a.size() : b.size();
+  const size_t m = FirstDifference(a, b, n);
+  const bool runGoesOn = m > 0 && a[m - 1] == kSeparator &&
+                         ((m < a.size() && a[m] == kSeparator) || (m < b.size() && b[m] == kSeparator));
+  if (!runGoesOn) {
+    if (m < n) return static_cast<unsigned char>(a[m]) < static_cast<unsigned char>(b[m]) ? -1 : 1;
+    if (a.size() == b.size()) return 0;
+    return a.size() < b.size() ? -1 : 1;
+  }
   size_t i = 0, j = 0;
   while (i < a.size() && j < b.size()) {
     auto x = static_cast<unsigned char>(a[i]);

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "core/command_line.h"
 #include "core/error_trap.h"
 #include "core/store.h"
+#include "menufile/loader.h"
 #include "support/fixture.h"
 #include "support/tree_invariants.h"
 #include "tree/selection_sort.h"
@@ -136,6 +138,24 @@ TEST_F(MenuTreeTest, FullPathsStayAsLoaded) {
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(kept, expected);
   EXPECT_EQ(gStore.selections[2].fullPath, unset);
+}
+
+TEST_F(MenuTreeTest, TreeFromLoadedMenuFiles) {
+  TempDir dir;
+  dir.Write("WORK.MNU", "*TIT=Work menus\r\n*\\Utilities\\Disk\\Check disk\r\nCHKDSK C:\r\n"
+                        "*\\Utilities\\Editor\r\nEDIT\r\n*\\Utilities\\\\Disk\\Format\r\n*LIN=MORE\r\n");
+  dir.Write("MORE.MNU", "*\\Utilities\\Disk\\Backup\r\n*\\Exit\r\n");
+  AddMenuFiles("WORK");
+  LoadMenuFiles();
+  ASSERT_EQ(gStore.selectionCount, 5);
+  BuildAndCheck();
+  EXPECT_EQ(Tree(),
+            "1 Work menus: [◄Utilities►] [Exit]\n"
+            "2<1 ◄Utilities►: [◄Disk►] [Editor]\n"
+            "3<2 ◄Disk►: [Backup] [Check disk] [Format]\n");
+  std::vector<std::string> kept;
+  for (int i = 1; i <= 5; ++i) kept.push_back(gStore.selections[static_cast<size_t>(i)].fullPath);
+  EXPECT_NE(std::find(kept.begin(), kept.end(), "\\Utilities\\\\Disk\\Format"), kept.end());
 }
 
 TEST_F(MenuTreeTest, NameEntriesAfterTheSelections) {

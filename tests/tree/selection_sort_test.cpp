@@ -212,6 +212,8 @@ TEST_F(SelectionSortTest, SideBySideSeparatorsOrderAsOne) {
       {"\\A\\\\B", "\\A\\B", 0},     {"\\\\B", "\\B", 0},        {"\\\\", "\\", 0},
       {"\\A\\\\\\B\\\\", "\\A\\B\\", 0}, {"\\A\\\\B", "\\A\\C", -1}, {"\\A\\\\B", "\\A B", 1},
       {"\\A\\", "\\A\\\\", 0},       {"\\A", "\\A\\\\", -1},     {"\\a\\\\b", "\\a\\b\\c", -1},
+      {"\\A\\\\Bx", "\\A\\\\By", -1}, {"\\A\\\\B", "\\A\\\\\\B", 0}, {"\\A\\", "\\A\\\\\\", 0},
+      {"\\long common part\\\\x", "\\long common part\\y", -1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ComparePaths(c.a, c.b), c.order) << c.a << " vs " << c.b;
@@ -219,6 +221,22 @@ TEST_F(SelectionSortTest, SideBySideSeparatorsOrderAsOne) {
     EXPECT_EQ(ComparePaths(c.a, c.b), CompareTexts(CollapseSeparators(c.a), CollapseSeparators(c.b)));
   }
   EXPECT_EQ(CollapseSeparators("\\\\A\\\\\\B\\C\\\\"), "\\A\\B\\C\\");
+
+  // Every pair of short texts over separator and two letters, up to 4 bytes,
+  // also behind common heads long enough for the eight-byte steps.
+  std::vector<std::string> texts = {""};
+  for (size_t from = 0; texts.size() < 121; ++from) {
+    for (char c : {'\\', 'a', 'B'}) texts.push_back(texts[from] + c);
+  }
+  for (const std::string head : {"", "\\abcdefg", "\\abcdef\\", "\\\\abcdefghijklm\\\\"}) {
+    for (const std::string& tail_a : texts) {
+      for (const std::string& tail_b : texts) {
+        std::string a = head + tail_a, b = head + tail_b;
+        int expected = CompareTexts(CollapseSeparators(a), CollapseSeparators(b));
+        ASSERT_EQ(ComparePaths(a, b), expected) << a << " vs " << b;
+      }
+    }
+  }
 
   Fill({"\\A\\B\\y", "\\A\\C\\z", "\\A\\\\B\\x", "\\A\\B\\w"});
   SortAll();
