@@ -101,6 +101,19 @@ std::string ReasonForErrno(int error_number) {
   }
 }
 
+// Prints `text` and a line end, in pieces of the screen's width, since
+// console output is clipped at the right edge.
+void PrintWrapped(const std::string& text) {
+  Console& console = TheConsole();
+  const size_t width = static_cast<size_t>(gSettings.cols > 0 ? gSettings.cols : 80);
+  size_t at = 0;
+  do {
+    console.Write(text.substr(at, width));
+    console.LineEnd();
+    at += width;
+  } while (at < text.size());
+}
+
 // Ends the program with a message naming the batch file that could not be
 // opened, so that a failed run does not look like a finished one.
 [[noreturn]] void ReportUnwritableBatchFile(const MenuFileEntry& file, int saved_errno) {
@@ -111,9 +124,8 @@ std::string ReasonForErrno(int error_number) {
   console.SetColours(7, 0);
   console.Clear();
   console.ShowCursor(true);
-  console.Write("Cannot write the batch file " + file.outputName + " (output of " + file.name +
-                "): " + reason);
-  console.LineEnd();
+  PrintWrapped("Cannot write the batch file " + file.outputName);
+  PrintWrapped("named in " + file.name + ": " + reason + ".");
   EndProgram();
 }
 
