@@ -21,15 +21,6 @@ namespace quendril {
 
 namespace {
 
-// A line as the loader saw it: trimmed, and references expanded when it is
-// an asterisk line. Selection paths and defining lines are stored in this
-// form, so the chosen line is found again even when it holds a reference.
-std::string LoadedFormOf(const std::string& raw) {
-  std::string trimmed = Trim(raw);
-  if (!StartsWith(trimmed, "*")) return trimmed;
-  return ExpandLineReferences(trimmed);
-}
-
 // True for the lines that end a selection or function-key block.
 bool EndsBlock(const std::string& upper) {
   return StartsWith(upper, "*\\") || StartsWith(upper, "*F") || StartsWith(upper, "*END") ||
@@ -61,8 +52,10 @@ bool CopyChosenBlock(int output, const std::string& menu_file, const std::string
   int input = OpenTextFile(menu_file, FileMode::kInput);
   std::string line;
   bool found = false;
+  // Lines are compared as the loader saw them (trimmed, references expanded),
+  // so the chosen line is found again even when it holds a reference.
   while (!TextFileEnded(input) && ReadTextLine(input, line)) {
-    if (LoadedFormOf(line) == wanted) {
+    if (PrepareMenuLine(line) == wanted) {
       found = true;
       break;
     }

@@ -178,21 +178,24 @@ TEST_F(RunSelectionTest, PromptDrawnOnTheNoteLine) {
   console_->TypeText("ab");
   std::string row, colours;
   bool visible = false;
+  int column = 0;
+  bool looked = false;
   console_->on_idle = [&] {  // the field waits for more: look at the prompt
+    if (looked) return false;
+    looked = true;
     row = console_->RowBytes(24);
     colours = console_->ColourRuns(24, 1, 80);
     visible = console_->cursor_visible();
-    console_->on_idle = nullptr;
-    console_->TypeText("\r");
+    column = console_->CursorColumn();
+    console_->Type({"\r", " "});  // end the field, then the key after the refusal
     return true;
   };
-  console_->Type({" "});  // the key after the refusal
   EXPECT_FALSE(RunSelection());
   EXPECT_EQ(row, kShade14 + "[" + std::string(" ") + "Please type your password:  " + "**" +
                      std::string(50 - 1 - 28 - 2, ' ') + "]" + kShade14);
-  EXPECT_EQ(colours.substr(0, 9), "11/0x16 ");
+  EXPECT_EQ(colours, "11/0x44 0/7x20 11/0x16");  // the field is highlighted while it is edited
   EXPECT_TRUE(visible);
-  EXPECT_EQ(console_->CursorRow(), 24);
+  EXPECT_EQ(column, 47);  // behind the two characters typed into the field at column 45
 }
 
 TEST_F(RunSelectionTest, WrongPasswordShowsTheMessageAndWaitsForAKey) {
@@ -207,11 +210,13 @@ TEST_F(RunSelectionTest, WrongPasswordShowsTheMessageAndWaitsForAKey) {
     console_->TypeText(c.typed);
     std::string row, colours;
     int bells = -1;
+    bool looked = false;
     console_->on_idle = [&] {  // the wait for a key after the message
+      if (looked) return false;
+      looked = true;
       row = console_->RowBytes(24);
       colours = console_->ColourRuns(24, 1, 80);
       bells = console_->bells;
-      console_->on_idle = nullptr;
       console_->Type({"x"});
       return true;
     };
