@@ -67,7 +67,7 @@ int ErrorFromErrno(int error_number) {
     case ENOTDIR: return kErrPathNotFound;
     case EACCES: case EPERM: case EROFS: case EISDIR: return kErrAccess;
     case ENOSPC: case EDQUOT: case EFBIG: return kErrDiskFull;
-    case EIO: return kErrDeviceIo;
+    case EIO: case EPIPE: return kErrDeviceIo;
     case EMFILE: case ENFILE: return kErrTooManyFiles;
     case ENAMETOOLONG: case EINVAL: case ELOOP: return kErrBadFileName;
     case EBADF: return kErrBadFileNumber;

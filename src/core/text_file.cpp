@@ -1,32 +1,218 @@
-// Stub of the text-file layer: plain paths with "\" read as "/". Replaced by
-// the DOS-name resolution.
+// The text-file layer: DOS names resolved on the Unix file system, sequential
+// reading of DOS text files (CR LF or LF, Ctrl-Z at the end, no line past
+// kLineLimit), and writing lines with CR LF so that every failure shows at
+// the write that caused it. Every failure goes to the error trap.
 #include "core/text_file.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <map>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <map>
+#include <vector>
+
+#include "core/command_line.h"
 #include "core/error_trap.h"
 
 namespace quendril {
 
 namespace {
+
+// A longer line keeps its first kLineLimit bytes; the rest of it is dropped.
+constexpr size_t kLineLimit = 32767;
+constexpr size_t kReadChunk = 65536;
+constexpr char kCtrlZ = 26;
+constexpr size_t kComponentLimit = NAME_MAX;
+
 struct OpenFile {
-  std::FILE* handle = nullptr;
-  bool ended = false;
+  int fd = -1;
+  FileMode mode = FileMode::kInput;
+  std::vector<char> buffer;  // read-ahead of an input file
+  size_t start = 0;          // next unread byte in buffer
+  size_t end = 0;            // bytes held in buffer
+  bool ended = false;        // end of data, a Ctrl-Z, or a failed read
 };
+
 std::map<int, OpenFile> open_files;
 int next_number = 1;
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+char FoldCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool EqualIgnoringCase(const std::string& a, const char* b) {
+  size_t i = 0;
+  for (; i < a.size(); ++i) {
+    if (b[i] == '\0' || FoldCase(a[i]) != FoldCase(b[i])) return false;
+  }
+  return b[i] == '\0';
+}
+
+std::string Join(const std::string& directory, const std::string& component) {
+  if (directory.empty()) return component;
+  if (directory.back() == '/') return directory + component;
+  return directory + "/" + component;
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat info;
+  return stat(path.empty() ? "." : path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The entry of `directory` that `component` names: the exact name when it
+// exists (and is a directory where one is wanted), otherwise the first case
+// variant in byte order. Empty when nothing matches. A directory that cannot
+// be listed yields the component as given, so that the open reports why.
+std::string FindComponent(const std::string& directory, const std::string& component,
+                          bool directory_wanted) {
+  std::string exact = Join(directory, component);
+  struct stat info;
+  if (stat(exact.c_str(), &info) == 0 && (!directory_wanted || S_ISDIR(info.st_mode))) {
+    return component;
+  }
+  DIR* listing = opendir(directory.empty() ? "." : directory.c_str());
+  if (listing == nullptr) return component;
+  std::vector<std::string> variants;
+  while (const dirent* entry = readdir(listing)) {
+    if (!EqualIgnoringCase(component, entry->d_name)) continue;
+    if (directory_wanted && !IsDirectory(Join(directory, entry->d_name))) continue;
+    variants.emplace_back(entry->d_name);
+  }
+  closedir(listing);
+  if (variants.empty()) return {};
+  return *std::min_element(variants.begin(), variants.end());
+}
+
+// Refills the read-ahead when it is used up; false at the end of the data.
+bool FillBuffer(OpenFile& file) {
+  if (file.start < file.end) return true;
+  if (file.ended) return false;
+  if (file.buffer.empty()) file.buffer.resize(kReadChunk);
+  for (;;) {
+    ssize_t got = read(file.fd, file.buffer.data(), file.buffer.size());
+    if (got > 0) {
+      file.start = 0;
+      file.end = static_cast<size_t>(got);
+      return true;
+    }
+    if (got < 0 && errno == EINTR) continue;
+    file.ended = true;
+    if (got < 0) OnRuntimeError(ErrorFromErrno(errno));
+    return false;
+  }
+}
+
+// Opens `path`; returns the descriptor or -1 with errno set. Non-blocking
+// during the open so that a FIFO cannot hang the program.
+int OpenDescriptor(const std::string& path, FileMode mode) {
+  int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  switch (mode) {
+    case FileMode::kInput: flags |= O_RDONLY; break;
+    case FileMode::kOutput: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
+    case FileMode::kAppend: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
+  }
+  int fd;
+  do {
+    fd = open(path.c_str(), flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  struct stat info;
+  if (fstat(fd, &info) != 0) {
+    int saved = errno;
+    close(fd);
+    errno = saved;
+    return -1;
+  }
+  // Menu files are read only from regular files (a directory, FIFO or device
+  // would give no lines or never end); output may also go to a character
+  // device or a FIFO, never to a directory or block device.
+  bool usable = mode == FileMode::kInput
+                    ? S_ISREG(info.st_mode)
+                    : S_ISREG(info.st_mode) || S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode);
+  if (!usable) {
+    close(fd);
+    errno = S_ISDIR(info.st_mode) ? EISDIR : EACCES;
+    return -1;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+OpenFile* FindOpenFile(int file, bool for_input) {
+  auto it = open_files.find(file);
+  if (it == open_files.end()) return nullptr;
+  if ((it->second.mode == FileMode::kInput) != for_input) return nullptr;
+  return &it->second;
+}
+
 }  // namespace
 
-std::string ResolveDosName(const std::string& name, bool, int& error) {
+std::string ResolveDosName(const std::string& name, bool creating, int& error) {
   error = 0;
-  if (name.empty()) {
+  if (name.empty() || name.find('\0') != std::string::npos) {
     error = kErrBadFileName;
     return {};
   }
-  std::string path = name;
-  for (char& c : path) if (c == '\\') c = '/';
+  bool drive = name.size() >= 2 && name[1] == ':' &&
+               ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
+  size_t at = drive ? 2 : 0;
+  std::vector<std::string> components;
+  std::string component;
+  for (size_t i = at; i < name.size(); ++i) {
+    if (IsSeparator(name[i])) {
+      if (!component.empty()) components.push_back(component);
+      component.clear();
+    } else {
+      component.push_back(name[i]);
+    }
+  }
+  // A name that ends in a separator, or a drive or root alone, names no file.
+  if (component.empty()) {
+    error = kErrBadFileName;
+    return {};
+  }
+  components.push_back(component);
+
+  std::string path;  // what is resolved so far; empty for the current directory
+  if (drive) {
+    path = LookUpEnvironment(std::string(kDriveVariablePrefix) + FoldCase(name[0]));
+    if (path.empty() || !IsDirectory(path)) {
+      error = kErrPathNotFound;
+      return {};
+    }
+  } else if (IsSeparator(name[0])) {
+    path = "/";
+  }
+
+  for (size_t i = 0; i < components.size(); ++i) {
+    const std::string& part = components[i];
+    bool last = i + 1 == components.size();
+    if (part.size() > kComponentLimit) {
+      error = kErrBadFileName;
+      return {};
+    }
+    if (part == "." || part == "..") {
+      path = Join(path, part);
+      continue;
+    }
+    std::string found = FindComponent(path, part, !last);
+    if (found.empty()) {
+      if (!last) {
+        error = kErrPathNotFound;
+        return {};
+      }
+      if (!creating) {
+        error = kErrFileNotFound;
+        return {};
+      }
+      found = part;
+    }
+    path = Join(path, found);
+  }
   return path;
 }
 
@@ -35,72 +221,92 @@ int OpenTextFile(const std::string& name, FileMode mode) {
   std::string path = ResolveDosName(name, mode != FileMode::kInput, error);
   if (error != 0) {
     OnRuntimeError(error);
+    errno = error == kErrBadFileName ? EINVAL : error == kErrPathNotFound ? ENOTDIR : ENOENT;
     return 0;
   }
-  const char* how = mode == FileMode::kInput ? "rb" : mode == FileMode::kOutput ? "wb" : "ab";
-  std::FILE* handle = std::fopen(path.c_str(), how);
-  if (handle == nullptr) {
-    OnRuntimeError(ErrorFromErrno(errno));
+  int fd = OpenDescriptor(path, mode);
+  if (fd < 0) {
+    int cause = errno;
+    OnRuntimeError(ErrorFromErrno(cause));
+    errno = cause;
     return 0;
   }
   int number = next_number++;
-  open_files[number] = OpenFile{handle, false};
+  OpenFile& file = open_files[number];
+  file.fd = fd;
+  file.mode = mode;
   return number;
 }
 
 bool ReadTextLine(int file, std::string& line) {
-  auto it = open_files.find(file);
-  if (it == open_files.end()) {
+  OpenFile* open = FindOpenFile(file, true);
+  if (open == nullptr) {
     OnRuntimeError(kErrBadFileNumber);
     return false;
   }
-  if (it->second.ended) return false;
+  if (TextFileEnded(file)) return false;
   std::string text;
-  int c;
-  bool any = false;
-  while ((c = std::fgetc(it->second.handle)) != EOF) {
-    any = true;
+  while (FillBuffer(*open)) {
+    char c = open->buffer[open->start];
+    if (c == kCtrlZ) {
+      open->ended = true;
+      break;
+    }
+    ++open->start;
     if (c == '\n') break;
-    if (c == 26) { it->second.ended = true; break; }
-    text.push_back(static_cast<char>(c));
+    if (c == '\r') {
+      // A CR ends the line before LF, Ctrl-Z or the end of the file; elsewhere it is data.
+      if (!FillBuffer(*open)) break;
+      char next = open->buffer[open->start];
+      if (next == kCtrlZ) continue;
+      if (next == '\n') {
+        ++open->start;
+        break;
+      }
+    }
+    if (text.size() < kLineLimit) text.push_back(c);
   }
-  if (!any) { it->second.ended = true; return false; }
-  if (!text.empty() && text.back() == '\r') text.pop_back();
-  line = text;
+  line = std::move(text);
   return true;
 }
 
 bool TextFileEnded(int file) {
-  auto it = open_files.find(file);
-  if (it == open_files.end() || it->second.ended) return true;
-  int c = std::fgetc(it->second.handle);
-  if (c == EOF || c == 26) { it->second.ended = true; return true; }
-  std::ungetc(c, it->second.handle);
-  return false;
+  OpenFile* open = FindOpenFile(file, true);
+  if (open == nullptr || open->ended) return true;
+  if (!FillBuffer(*open)) return true;
+  if (open->buffer[open->start] == kCtrlZ) open->ended = true;
+  return open->ended;
 }
 
 void WriteTextLine(int file, const std::string& line) {
-  auto it = open_files.find(file);
-  if (it == open_files.end()) {
+  OpenFile* open = FindOpenFile(file, false);
+  if (open == nullptr) {
     OnRuntimeError(kErrBadFileNumber);
     return;
   }
   std::string text = line + "\r\n";
-  if (std::fwrite(text.data(), 1, text.size(), it->second.handle) != text.size() ||
-      std::fflush(it->second.handle) != 0) {
-    OnRuntimeError(ErrorFromErrno(errno));
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t put = write(open->fd, text.data() + done, text.size() - done);
+    if (put > 0) {
+      done += static_cast<size_t>(put);
+      continue;
+    }
+    if (put < 0 && errno == EINTR) continue;
+    OnRuntimeError(put == 0 ? kErrDiskFull : ErrorFromErrno(errno));
+    return;
   }
 }
 
 void CloseTextFile(int file) {
   auto it = open_files.find(file);
   if (it == open_files.end()) return;
-  std::fclose(it->second.handle);
+  close(it->second.fd);
   open_files.erase(it);
 }
 
 void CloseAllTextFiles() {
-  for (auto& [number, file] : open_files) std::fclose(file.handle);
+  for (auto& [number, file] : open_files) close(file.fd);
   open_files.clear();
 }
 

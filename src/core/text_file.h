@@ -1,7 +1,8 @@
 // Sequential text files by the DOS names the system thinks in. This layer is
 // the one place where DOS names meet the Unix file system: "\" and "/" both
-// separate directories, each component is matched without regard to case
-// (an exact match wins), a drive letter maps through the environment, and a
+// separate directories, each component is matched without regard to the case
+// of a..z (an exact match wins; among several case variants the first in byte
+// order), a drive letter X: maps to the directory in QUENDRIL_DRIVE_X, and a
 // created file keeps its given name unless a case variant already exists.
 // Failures go to the error trap with the system's error numbers.
 #pragma once
@@ -14,15 +15,20 @@ enum class FileMode { kInput, kOutput, kAppend };
 
 /// Opens the file `name` in `mode`. Returns a file number above 0, or 0 when
 /// the open failed with an ignorable error (already handed to the trap).
+/// Input comes only from regular files; anything else is an access error (75).
+/// After a failed open errno holds the cause (EISDIR for a directory; ENOENT,
+/// ENOTDIR or EINVAL when the name could not be resolved).
 int OpenTextFile(const std::string& name, FileMode mode);
 /// Reads the next line (CR LF or LF ends it; a Ctrl-Z ends the file) into
-/// `line`. Returns false, leaving `line` unchanged, at the end of the file or
-/// when the file is not open (error 52 to the trap).
+/// `line`; a line longer than 32767 bytes keeps its first 32767. Returns
+/// false, leaving `line` unchanged, at the end of the file or when the file
+/// is not open for input (error 52 to the trap).
 bool ReadTextLine(int file, std::string& line);
 /// True at the end of the file, and for a file that is not open.
 bool TextFileEnded(int file);
-/// Writes `line` followed by CR LF; error 52 when the file is not open, 61
-/// when the disk is full.
+/// Writes `line` followed by CR LF straight through to the file, so a failure
+/// shows here: error 52 when the file is not open for output, 61 when the
+/// disk is full, and the errno's number otherwise.
 void WriteTextLine(int file, const std::string& line);
 void CloseTextFile(int file);
 /// Closes every open file (every end of the program calls this).
@@ -30,13 +36,17 @@ void CloseAllTextFiles();
 
 /// The Unix path that a DOS name opens; `creating` allows the last component
 /// not to exist yet. Returns an empty path and sets `error` when it cannot
-/// be resolved (53 file not found, 76 path not found, 64 bad name).
+/// be resolved (53 file not found, 76 path not found or unmapped drive, 64 bad name).
 std::string ResolveDosName(const std::string& name, bool creating, int& error);
 
 /// The base name of a file name: the text after its last "\" or "/".
 std::string BaseNameOf(const std::string& name);
 /// The 1-based position of the last directory separator ("\" or "/"); 0 when none.
 int LastPathSeparator(const std::string& name);
+
+/// A drive letter X maps to the directory named by the environment variable
+/// kDriveVariablePrefix + X (capital X); an unmapped drive is path not found.
+constexpr const char* kDriveVariablePrefix = "QUENDRIL_DRIVE_";
 
 /// The platform's separator between the fields of PATH.
 constexpr char kPathListSeparator = ':';

@@ -1,6 +1,153 @@
-// Stub: replaced by the real implementation.
+// EditField: the masked single-line input field with insert and overwrite
+// modes and sideways scrolling.
 #include "menufile/input_field.h"
 
+#include "core/machine.h"
+#include "core/store.h"
+#include "core/text.h"
+
 namespace quendril {
-std::string EditField(const std::string& text, int, int, int) { return text; }
+
+namespace {
+
+struct FieldState {
+  std::string text;
+  size_t view = 0;    // characters left of the field's first cell
+  size_t cursor = 0;  // cell of the cursor, 0..width-1
+  size_t width = 1;
+
+  size_t Position() const { return view + cursor; }
+  void StepRight() {
+    if (cursor + 1 < width) {
+      ++cursor;
+    } else {
+      ++view;
+    }
+  }
+};
+
+// One asterisk per visible character, then blanks up to the field's width.
+void DrawField(const FieldState& field, int row, int column) {
+  Console& console = TheConsole();
+  console.Locate(row, column, false);
+  size_t shown = field.view < field.text.size() ? field.text.size() - field.view : 0;
+  if (shown > field.width) shown = field.width;
+  std::string cells(shown, '*');
+  cells.append(field.width - shown, ' ');
+  console.Write(cells);
+}
+
+void TypeCharacter(FieldState& field, char c) {
+  size_t position = field.Position();
+  size_t length = field.text.size();
+  field.StepRight();
+  if (position < length) {
+    if (gSettings.insertMode) {
+      field.text.insert(position, 1, c);
+    } else {
+      field.text[position] = c;
+    }
+  } else {
+    field.text.append(position - length, ' ');
+    field.text.push_back(c);
+  }
+}
+
+void Backspace(FieldState& field) {
+  size_t position = field.Position();
+  if (position == 0) return;
+  if (position <= field.text.size()) field.text.erase(position - 1, 1);
+  if (field.cursor > 0) {
+    --field.cursor;
+  } else {
+    --field.view;
+  }
+}
+
+void MoveToEnd(FieldState& field) {
+  size_t length = field.text.size();
+  auto last_view = [&] { return length + 1 > field.width ? length + 1 - field.width : 0; };
+  if (field.view > length) field.view = last_view();
+  if (field.view + field.width - 1 < length) field.view = last_view();
+  field.cursor = length - field.view;
+}
+
+// Acts on one extended key; true when it finishes the field.
+bool ExtendedKeyEffect(FieldState& field, int scan, bool& shape_pending) {
+  switch (scan) {
+    case kScanShiftTab:
+      return true;
+    case kScanRight:
+      field.StepRight();
+      break;
+    case kScanLeft:
+      if (field.cursor > 0) {
+        --field.cursor;
+      } else if (field.view > 0) {
+        --field.view;
+      }
+      break;
+    case kScanHome:
+      field.view = 0;
+      field.cursor = 0;
+      break;
+    case kScanEnd:
+      MoveToEnd(field);
+      break;
+    case kScanIns:
+      gSettings.insertMode = !gSettings.insertMode;
+      shape_pending = true;
+      break;
+    case kScanDel:
+      if (field.Position() < field.text.size()) field.text.erase(field.Position(), 1);
+      break;
+    default:
+      break;  // F1 to F10 and every other extended key
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string EditField(const std::string& text, int row, int column, int width) {
+  Console& console = TheConsole();
+  FieldState field;
+  field.text = text;
+  field.width = width > 0 ? static_cast<size_t>(width) : 1;
+  bool shape_pending = false;
+  for (;;) {
+    console.SetColours(0, 7);
+    DrawField(field, row, column);
+    console.SetColours(7, 0);
+    if (shape_pending) {
+      if (gSettings.insertMode) {
+        console.SetCursorShape(12, 13);
+      } else {
+        console.SetCursorShape(4, 9);
+      }
+      shape_pending = false;
+    }
+    console.Locate(row, column + static_cast<int>(field.cursor), true);
+    console.Flush();
+    std::string key = console.WaitKey();
+    bool finished = false;
+    if (IsExtendedKey(key)) {
+      finished = ExtendedKeyEffect(field, ScanCode(key), shape_pending);
+    } else if (key.size() == 1) {
+      auto c = static_cast<unsigned char>(key[0]);
+      if (c == 27 || c == 13 || c == 9) {
+        finished = true;
+      } else if (c == 8) {
+        Backspace(field);
+      } else if (c >= 32) {
+        TypeCharacter(field, key[0]);
+      }  // other control characters are ignored
+    }
+    if (finished) break;
+  }
+  DrawField(field, row, column);
+  console.Flush();
+  return field.text;
+}
+
 }  // namespace quendril

@@ -1,11 +1,253 @@
-// Stub: replaced by the real implementation.
+// The menu-file loader: the search along PATH, missing and repeated files,
+// the prompt for a missing default file, reading each file's asterisk lines
+// into the model, file passwords, and the final sort.
 #include "menufile/loader.h"
 
+#include <sys/stat.h>
+
+#include "core/command_line.h"
+#include "core/error_trap.h"
+#include "core/machine.h"
+#include "core/store.h"
+#include "core/text.h"
+#include "core/text_file.h"
+#include "menufile/menu_line.h"
+#include "menufile/security_dialog.h"
+#include "tree/selection_sort.h"
+
 namespace quendril {
-void LoadMenuFiles() {}
-bool MenuFileExists(const std::string&) { return false; }
+
+bool MenuFileExists(const std::string& name) {
+  // Only regular files count: opening a FIFO or a device could block or never
+  // end, and a directory holds no lines. The trap sees resolution errors as
+  // it would see a failed open.
+  int error = 0;
+  std::string path = ResolveDosName(name, false, error);
+  if (error != 0) {
+    OnRuntimeError(error);
+    return false;
+  }
+  struct stat info {};
+  if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return false;
+  int file = OpenTextFile(name, FileMode::kInput);
+  if (file == 0) return false;
+  CloseTextFile(file);
+  return true;
+}
+
 int LastSeparator(const std::string& text, char separator) {
   auto p = text.rfind(separator);
   return p == std::string::npos ? 0 : static_cast<int>(p) + 1;
 }
+
+namespace {
+
+MenuFileEntry& FileAt(int index) { return gStore.files[static_cast<size_t>(index)]; }
+
+// The separator, then PATH's value: field t lies after the t-th separator.
+std::string CollectSearchList() {
+  std::string list;
+  for (const std::string& entry : TheMachine().environment) {
+    if (entry.empty()) break;
+    size_t equals = entry.find('=');
+    if (equals == std::string::npos) continue;
+    // The variable named PATH itself: on Unix many others begin with those
+    // four letters (PATH_LOCALE, PATHEXT), and none of them is a search path.
+    if (UpperCase(TrimRight(entry.substr(0, equals))) != "PATH") continue;
+    list = kPathListSeparator + TrimLeft(entry.substr(equals + 1));
+  }
+  return list;
+}
+
+// Field `t` (from 1) of the search list; false when it does not exist.
+bool SearchField(const std::string& list, int t, std::string& field) {
+  size_t start = 0;
+  for (int i = 0; i < t; ++i) {
+    start = list.find(kPathListSeparator, start);
+    if (start == std::string::npos) return false;
+    ++start;
+  }
+  size_t end = list.find(kPathListSeparator, start);
+  field = list.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  return true;
+}
+
+// A directory of the search list joined to a base name. The separator
+// follows the directory's own style; an empty field gives the root.
+std::string JoinSearchDirectory(const std::string& field, const std::string& base) {
+  std::string directory = TrimRight(field);
+  bool ends_with_separator = !directory.empty() && (directory.back() == '\\' || directory.back() == '/');
+  if (!ends_with_separator) {
+    bool unix_style = directory.find('/') != std::string::npos && directory.find('\\') == std::string::npos;
+    directory += unix_style ? '/' : '\\';
+  }
+  return directory + base;
+}
+
+// Finds the entry's file; its name becomes the last candidate tried.
+bool FindMenuFile(MenuFileEntry& entry, const std::string& search_list) {
+  std::string candidate = entry.name;
+  bool found = false;
+  for (int tried = 1;; ++tried) {
+    if (MenuFileExists(candidate)) {
+      found = true;
+      break;
+    }
+    if (!gSettings.searchPath) break;
+    std::string base = BaseNameOf(candidate);
+    std::string field;
+    if (!SearchField(search_list, tried, field)) {
+      candidate = base;
+      break;
+    }
+    candidate = JoinSearchDirectory(field, base);
+  }
+  entry.name = candidate;
+  return found;
+}
+
+bool IsDuplicate(int index) {
+  const std::string name = UpperCase(FileAt(index).name);
+  for (int earlier = 1; earlier < index; ++earlier) {
+    if (UpperCase(FileAt(earlier).name) == name) return true;
+  }
+  return false;
+}
+
+void ShowStatusLine(const std::string& name) {
+  Console& console = TheConsole();
+  console.MoveCursor(gSettings.rows, 23);
+  console.Write(Repeat(' ', 40));
+  console.Locate(gSettings.rows, 1, true);
+  console.Write("Loading information..." + name + "...");
+  console.Flush();
+}
+
+// A regular file: a directory, a FIFO or a device is not read at all.
+bool IsReadableMenuFile(const std::string& name) {
+  int error = 0;
+  std::string path = ResolveDosName(name, false, error);
+  struct stat info {};
+  return error == 0 && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+void ReadMenuFile() {
+  MenuFileEntry& entry = FileAt(gStore.currentFile);
+  ShowStatusLine(entry.name);
+  if (!IsReadableMenuFile(entry.name)) return;
+  int file = OpenTextFile(entry.name, FileMode::kInput);
+  if (file == 0) return;  // exists but cannot be read: contributes nothing
+  const int count_at_open = gStore.selectionCount;
+  std::string raw;
+  while (!TextFileEnded(file) && ReadTextLine(file, raw)) {
+    if (raw.find('*') == std::string::npos) continue;  // cheap test for command lines
+    std::string line = PrepareMenuLine(raw);
+    switch (ClassifyLine(line)) {
+      case LineKind::kCommand:
+        break;
+      case LineKind::kSelection:
+        ApplySelectionLine(line);
+        break;
+      case LineKind::kDirective:
+        if (DirectiveKeyword(line) != "PAS") {
+          ApplyDirectiveLine(line);
+        } else if (gStore.selectionCount == count_at_open) {
+          if (!AskFilePassword(DirectiveArgument(line))) {
+            CloseTextFile(file);
+            return;  // refused: the rest of the file is discarded
+          }
+        } else {
+          gStore.selections[static_cast<size_t>(gStore.selectionCount)].password =
+              DirectiveArgument(line);
+        }
+        break;
+    }
+  }
+  CloseTextFile(file);
+}
+
+void BlankBottomRow() {
+  Console& console = TheConsole();
+  console.MoveCursor(gSettings.rows, 1);
+  console.Write(Repeat(' ', gSettings.cols));
+}
+
+// The prompt for a missing default file; a comma asks for the line again.
+std::string PromptForMenuFiles() {
+  Console& console = TheConsole();
+  BlankBottomRow();
+  console.MoveCursor(gSettings.rows - 1, 1);
+  for (;;) {
+    console.Write("Quendril MenuFile(s):  ");
+    std::string typed = console.InputLine();
+    if (typed.find(',') == std::string::npos) return typed;
+    console.Write("Redo from start");
+    console.LineEnd();
+  }
+}
+
+// The only entry is missing: the prompt when it is the default file, else
+// (or when nothing usable was typed) the final message.
+void HandleOnlyEntryMissing() {
+  Console& console = TheConsole();
+  gStore.fileCount = 0;
+  if (UpperCase(FileAt(gStore.currentFile).name) == "QUENDRIL.MNU") {
+    std::string typed = PromptForMenuFiles();
+    gStore.currentFile = 0;
+    AddMenuFiles(typed);
+  }
+  if (gStore.fileCount > 0) return;
+  console.MoveCursor(gSettings.rows - 1, 1);
+  console.LineEnd();
+  console.Write("MenuFile not Found!  " + FileAt(gStore.currentFile).name);
+  console.LineEnd();
+  EndProgram();
+}
+
+void RemoveCurrentEntry(bool missing) {
+  Console& console = TheConsole();
+  if (missing) {
+    BlankBottomRow();
+    console.Locate(gSettings.rows - 1, 1, true);
+    console.LineEnd();
+    console.Write("MenuFile not Found!  " + FileAt(gStore.currentFile).name + "  <Press a key>");
+    console.Flush();
+    console.WaitKey();
+  }
+  for (int i = gStore.currentFile; i < gStore.fileCount; ++i) FileAt(i) = FileAt(i + 1);
+  FileAt(gStore.fileCount) = MenuFileEntry{};
+  --gStore.fileCount;
+  --gStore.currentFile;
+}
+
+}  // namespace
+
+void LoadMenuFiles() {
+  const std::string search_list = gSettings.searchPath ? CollectSearchList() : std::string();
+  gStore.selectionCount = 0;
+  for (gStore.currentFile = 1; gStore.currentFile <= gStore.fileCount; ++gStore.currentFile) {
+    MenuFileEntry& entry = FileAt(gStore.currentFile);
+    entry.outputName = "QDTEMP.BAT";
+    bool found = FindMenuFile(entry, search_list);
+    bool duplicate = IsDuplicate(gStore.currentFile);
+    if (found && !duplicate) {
+      ReadMenuFile();
+    } else if (gStore.fileCount == 1) {
+      HandleOnlyEntryMissing();
+    } else {
+      RemoveCurrentEntry(!duplicate);
+    }
+  }
+
+  Console& console = TheConsole();
+  if (gStore.selectionCount == 0) {
+    console.Write("Sorry, no menu information was found!");
+    console.LineEnd();
+    EndProgram();
+  }
+  console.Write("Sorting...");
+  console.Flush();
+  SortSelections(1, gStore.selectionCount);
+}
+
 }  // namespace quendril

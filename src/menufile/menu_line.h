@@ -1,13 +1,59 @@
-// One line of a menu file: expanding its references, classifying it, and
-// applying a directive or selection line to the model.
+// One line of a menu file: trimming, expanding its references, classifying
+// it, finding a directive's argument, and applying a directive or selection
+// line to the model.
 #pragma once
 
 #include <string>
 
 namespace quendril {
 
+/// Most references one asterisk line expands; further ones stay as written.
+constexpr int kMaxLineReplacements = 256;
+/// Longest text a line may grow to by expansion; a reference whose value
+/// would make it longer stops the expansion there.
+constexpr size_t kMaxExpandedLine = 32767;
+
+enum class LineKind { kCommand, kSelection, kDirective };
+
 /// Expands %NAME% references in a trimmed asterisk line; inserted text is
-/// searched again, within a bound that keeps self-references finite.
+/// searched again, within the two bounds above.
 std::string ExpandLineReferences(const std::string& line);
+
+/// A raw file line as the loader sees it: trimmed, and with its references
+/// expanded when it begins with "*". The batch writer compares lines by it.
+std::string PrepareMenuLine(const std::string& raw);
+
+/// The kind of a trimmed line: command (no leading "*"), selection ("*\")
+/// or directive (any other asterisk line).
+LineKind ClassifyLine(const std::string& line);
+
+/// A directive's keyword: columns 2 to 4, upper-cased (shorter when the line is).
+std::string DirectiveKeyword(const std::string& line);
+
+/// The 0-based position of a line's separator: its first "=", else its
+/// first blank; npos when it holds neither.
+size_t DirectiveSeparator(const std::string& line);
+
+/// A directive's argument: the text after the separator, leading blanks
+/// removed; the whole line when it has no separator.
+std::string DirectiveArgument(const std::string& line);
+
+/// The key number of a function-key line (columns 6 up to the separator,
+/// read as a decimal, rounded half to even); 0 when it holds no number.
+/// Returns -1 for a number too large to be a key at all.
+int FunctionKeyNumber(const std::string& line);
+
+/// The output name made from an output-name argument (already upper-cased):
+/// "/APP" sets `append` and is dropped, the text is cut at its first blank,
+/// the base name cut to 8 and the extension to 4 characters.
+std::string CutOutputName(const std::string& argument, bool& append);
+
+/// Stores a selection line of the current file as the next selection;
+/// raises the limit error when the table is full.
+void ApplySelectionLine(const std::string& line);
+
+/// Takes the effect of a directive line other than the password directive,
+/// which the loader handles; a bad directive prints its report.
+void ApplyDirectiveLine(const std::string& line);
 
 }  // namespace quendril

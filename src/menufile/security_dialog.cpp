@@ -1,6 +1,67 @@
-// Stub: replaced by the real implementation.
+// AskFilePassword: the menufile security dialog shown while a protected
+// menu file is loaded.
 #include "menufile/security_dialog.h"
 
+#include "core/machine.h"
+#include "core/store.h"
+#include "core/text.h"
+#include "menufile/input_field.h"
+
 namespace quendril {
-bool AskFilePassword(const std::string&) { return false; }
+
+namespace {
+
+void WriteAt(int row, int column, const std::string& text) {
+  Console& console = TheConsole();
+  console.MoveCursor(row, column);
+  console.Write(text);
+}
+
+std::string FrameRow(unsigned char left, unsigned char fill, unsigned char right) {
+  return Repeat(left, 1) + Repeat(fill, 58) + Repeat(right, 1);
+}
+
+void DrawSecurityBox() {
+  TheConsole().Locate(17, 10, false);
+  TheConsole().Write(FrameRow(214, 196, 183));
+  WriteAt(18, 10, FrameRow(186, ' ', 186));
+  WriteAt(19, 10, FrameRow(186, ' ', 186));
+  WriteAt(20, 10, FrameRow(199, 196, 182));
+  for (int row = 21; row <= 23; ++row) WriteAt(row, 10, FrameRow(186, ' ', 186));
+  WriteAt(24, 10, FrameRow(211, 196, 189));
+
+  WriteAt(18, 11, Repeat(174, 9) + " Quendrilvantage v2.2 Menufile Security " + Repeat(175, 9));
+  const std::string& name = gStore.files[static_cast<size_t>(gStore.currentFile)].name;
+  WriteAt(19, 12, "Menufile:  " + (name.size() > 45 ? name.substr(name.size() - 45) : name));
+  WriteAt(21, 19, "This Menufile is protected by a password!");
+  WriteAt(22, 12, "Please enter the correct password or press " + Repeat(17, 1) + "\xC4\xD9 to skip.");
+}
+
+}  // namespace
+
+bool AskFilePassword(const std::string& password) {
+  Console& console = TheConsole();
+  DrawSecurityBox();
+  for (;;) {
+    WriteAt(23, 24, " Password:  ");
+    std::string typed = EditField("", 23, 36, 20);
+    WriteAt(23, 11, Repeat(' ', 58));
+    if (UpperCase(typed) == UpperCase(password)) {
+      WriteAt(23, 28, "Password Accepted!  ");
+      console.Flush();
+      return true;
+    }
+    if (typed.empty()) {
+      WriteAt(23, 33, "Skipping!  ");
+      console.Flush();
+      return false;
+    }
+    console.Locate(23, 24, true);
+    console.Bell();
+    console.Write("Invalid Password!  <Press a key>");
+    console.Flush();
+    console.WaitKey();
+  }
+}
+
 }  // namespace quendril

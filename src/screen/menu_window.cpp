@@ -1,8 +1,190 @@
-// Stub: replaced by the real implementation.
+// The menu windows: placing, drawing and listing the top window of the
+// stack, and writing back the screen text it covered when it closes.
 #include "screen/menu_window.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "core/machine.h"
+#include "core/random.h"
+#include "core/store.h"
+#include "core/text.h"
+#include "screen/screen_image.h"
+
 namespace quendril {
-void OpenMenuWindow() {}
-void ListMenuItems() {}
-void CloseMenuWindow() {}
+
+namespace {
+
+constexpr unsigned char kShade = 177;
+constexpr unsigned char kShadow = 176;
+
+MenuWindow& TopWindow() { return gStore.windows[static_cast<size_t>(gStore.depth)]; }
+const Menu& CurrentMenu() { return gStore.menus[static_cast<size_t>(gStore.currentMenu)]; }
+const std::string& EntryLabel(int entry) { return gStore.selections[static_cast<size_t>(entry)].path; }
+
+bool OnScreen(int row, int column) {
+  return row >= 1 && row <= gSettings.rows && column >= 1 && column <= gSettings.cols;
+}
+
+bool IsBackground(char c) {
+  auto code = static_cast<unsigned char>(c);
+  return code == kShade || code == kShadow;
+}
+
+// floor(NextRandom() * range), drawn even when the range leaves no choice so
+// that the sequence stays the same; a range below 1 gives 0.
+int RandomOffset(int range) {
+  double r = NextRandom();
+  return range > 0 ? static_cast<int>(std::floor(r * range)) : 0;
+}
+
+// Row first, then column; a window never shares its top row with the one below.
+void PlaceWindow(MenuWindow& window) {
+  int t = 6 + RandomOffset(gSettings.rows - 21);
+  if (t == gStore.windows[static_cast<size_t>(gStore.depth - 1)].topRow) t += t < 9 ? 1 : -1;
+  window.topRow = t;
+  window.leftColumn = 2 + RandomOffset(gSettings.cols - window.width - 7);
+}
+
+// The text of frame row r of a window of inner width w (row 14 holds none).
+std::string FrameRow(int r, int w) {
+  switch (r) {
+    case 0: return "\xD5" + Repeat(205, w + 2) + "\xB8";   // ╒═╕
+    case 2: return "\xC6" + Repeat(205, w + 2) + "\xB5";   // ╞═╡
+    case 13: return "\xD4" + Repeat(205, w + 2) + "\xBE";  // ╘═╛
+    case 14: return {};
+    default: return "\xB3" + std::string(static_cast<size_t>(w + 2), ' ') + "\xB3";  // │ │
+  }
+}
+
+// Saves the image text under row r of the top window, then draws that row.
+void OpenRow(int r, const std::string& title) {
+  MenuWindow& window = TopWindow();
+  const int row = window.topRow + r;
+  const int l = window.leftColumn, w = window.width;
+  if (!OnScreen(row, l)) return;
+  const std::string& image = gStore.screenImage[static_cast<size_t>(row)];
+  window.savedRows[static_cast<size_t>(r)] =
+      image.size() > static_cast<size_t>(l - 1) ? image.substr(static_cast<size_t>(l - 1), static_cast<size_t>(w + 6))
+                                               : std::string();
+  const std::string frame = FrameRow(r, w);
+  if (frame.empty()) return;
+  Console& console = TheConsole();
+  console.MoveCursor(row, l);
+  PutText(frame);
+  if (r == 1) {
+    const auto len = static_cast<double>(title.size());
+    const long c = RoundHalfEven(w / 2.0 - len / 2.0 + 2);
+    console.MoveCursor(row, l + static_cast<int>(c));
+    PutText(title);
+  }
+  console.Flush();
+}
+
+// The shadow turns shade cells right of and below the window into 176; it
+// reads the console, so other windows' frames and text stay as they are.
+void DrawShadow() {
+  const MenuWindow& window = TopWindow();
+  const int t = window.topRow, l = window.leftColumn, w = window.width;
+  Console& console = TheConsole();
+  auto shade = [&](int y, int x) {
+    if (!OnScreen(y, x) || console.ReadCell(y, x) != kShade) return;
+    console.SetColours(11, 0);
+    console.MoveCursor(y, x);
+    PutText(std::string(1, static_cast<char>(kShadow)));
+  };
+  for (int y = t + 1; y <= t + 13; ++y) {
+    shade(y, l + w + 4);
+    shade(y, l + w + 5);
+  }
+  for (int x = l + 2; x <= l + w + 5; ++x) shade(t + 14, x);
+  console.Flush();
+}
+
+// Writes a saved row back in runs: background characters in 11 on 0, all else in 7 on 0.
+void RestoreRow(int row, int column, const std::string& saved) {
+  if (saved.empty() || !OnScreen(row, column)) return;
+  Console& console = TheConsole();
+  console.MoveCursor(row, column);
+  size_t start = 0;
+  while (start < saved.size()) {
+    const bool background = IsBackground(saved[start]);
+    size_t end = start + 1;
+    while (end < saved.size() && IsBackground(saved[end]) == background) ++end;
+    if (background) {
+      console.SetColours(11, 0);
+    } else {
+      console.SetColours(7, 0);
+    }
+    PutText(saved.substr(start, end - start));
+    start = end;
+  }
+  console.Flush();
+}
+
+}  // namespace
+
+std::string MenuLabel(int menu) {
+  return EntryLabel(gStore.menus[static_cast<size_t>(menu)].namingEntry);
+}
+
+int MaxWindowWidth() { return std::max(gSettings.cols - 8, 0); }
+
+void OpenMenuWindow() {
+  EnsureRoom(gStore.depth, kMaxWindows);
+  ++gStore.depth;
+  MenuWindow& window = TopWindow();
+  window.cursorItem = 1;
+  window.topItem = 1;
+
+  // A title wider than the screen allows is cut, like any label, to the widest window.
+  const int limit = MaxWindowWidth();
+  const std::string title = MenuLabel(gStore.currentMenu).substr(0, static_cast<size_t>(limit));
+  int w = static_cast<int>(title.size());
+  const Menu& menu = CurrentMenu();
+  for (int i = 1; i <= menu.itemCount; ++i) {
+    w = std::max(w, static_cast<int>(EntryLabel(menu.items[static_cast<size_t>(i)]).size()));
+  }
+  window.width = std::min(w, limit);
+  PlaceWindow(window);
+
+  TheConsole().SetColours(7, 0);
+  for (int i = 0; i < kSavedRows; ++i) OpenRow(i % 2 == 0 ? i / 2 + 7 : 6 - i / 2, title);
+  DrawShadow();
+}
+
+void ListMenuItems() {
+  const MenuWindow& window = TopWindow();
+  const Menu& menu = CurrentMenu();
+  const auto w = static_cast<size_t>(window.width);
+  Console& console = TheConsole();
+  console.SetColours(7, 0);
+  for (int a = 0; a < 10; ++a) {
+    const int row = window.topRow + 3 + a;
+    if (!OnScreen(row, window.leftColumn + 2)) continue;
+    console.MoveCursor(row, window.leftColumn + 2);
+    const int k = window.topItem + a;
+    if (k >= 1 && k <= menu.itemCount) {
+      const std::string label = EntryLabel(menu.items[static_cast<size_t>(k)]).substr(0, w);
+      PutText(label);
+      PutText(std::string(w - label.size(), ' '));
+    } else {
+      PutText(std::string(w, ' '));
+    }
+  }
+}
+
+void CloseMenuWindow() {
+  if (gStore.depth < 1) return;
+  MenuWindow& window = TopWindow();
+  for (int i = 0; i < kSavedRows; ++i) {
+    const int r = i % 2 == 0 ? i / 2 : 14 - i / 2;
+    std::string saved;
+    saved.swap(window.savedRows[static_cast<size_t>(r)]);
+    RestoreRow(window.topRow + r, window.leftColumn, saved);
+  }
+  --gStore.depth;
+  gStore.currentMenu = CurrentMenu().parentMenu;
+}
+
 }  // namespace quendril

@@ -1,13 +1,22 @@
 // The window stack's three operations: open, list and close a menu window.
 #pragma once
 
+#include <string>
+
 namespace quendril {
 
-/// Pushes and draws a window for the current menu (raises 9 at the 21st).
+/// Pushes and draws a window for the current menu (raises 9 at the 21st),
+/// one flush per frame row and one for the shadow; the item rows stay blank.
 void OpenMenuWindow();
-/// Writes the ten item rows of the top window from its top item on.
+/// Writes the ten item rows of the top window from its top item on, in 7 on 0.
+/// The caller flushes, together with the highlight bar it draws next.
 void ListMenuItems();
-/// Restores the screen under the top window, pops it, and returns to the parent menu.
+/// Restores the screen under the top window row by row, pops it, and returns to the parent menu.
 void CloseMenuWindow();
+
+/// The label of menu `menu` (the title for the root), as its window shows it.
+std::string MenuLabel(int menu);
+/// The widest label a window can show on this screen; longer ones are cut to it.
+int MaxWindowWidth();
 
 }  // namespace quendril

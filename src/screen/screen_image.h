@@ -9,6 +9,7 @@ namespace quendril {
 /// The console's size, 0 for what it cannot tell.
 void ProbeScreen(int& rows, int& cols);
 /// Writes `text` at the cursor in the current colours and records it in ScreenImage.
+/// The recorded part is clipped at the last column; an empty text changes nothing.
 void PutText(const std::string& text);
 
 }  // namespace quendril

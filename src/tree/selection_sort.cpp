@@ -1,6 +1,84 @@
-// Stub: replaced by the real implementation.
+// SortSelections: a recursive quicksort with random pivots over the selection
+// table, and the path ordering it sorts by.
 #include "tree/selection_sort.h"
 
+#include <cmath>
+#include <utility>
+
+#include "core/random.h"
+#include "core/store.h"
+
 namespace quendril {
-void SortSelections(int, int) {}
+
+namespace {
+
+constexpr char kSeparator = '\\';
+
+// The position after the byte at `at`, passing over the rest of a run of separators.
+size_t PassByte(std::string_view path, size_t at) {
+  if (path[at] == kSeparator) {
+    while (at + 1 < path.size() && path[at + 1] == kSeparator) ++at;
+  }
+  return at + 1;
+}
+
+// Exchanges two whole entries; the strings swap their buffers, no text is copied.
+void ExchangeEntries(int a, int b) {
+  if (a != b) std::swap(gStore.selections[static_cast<size_t>(a)], gStore.selections[static_cast<size_t>(b)]);
+}
+
+const std::string& PathOf(int entry) { return gStore.selections[static_cast<size_t>(entry)].path; }
+
+}  // namespace
+
+int ComparePaths(std::string_view a, std::string_view b) {
+  size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    auto x = static_cast<unsigned char>(a[i]);
+    auto y = static_cast<unsigned char>(b[j]);
+    if (x != y) return x < y ? -1 : 1;
+    i = PassByte(a, i);
+    j = PassByte(b, j);
+  }
+  if (i < a.size()) return 1;
+  return j < b.size() ? -1 : 0;
+}
+
+std::string CollapseSeparators(std::string_view path) {
+  std::string result;
+  result.reserve(path.size());
+  for (size_t at = 0; at < path.size(); at = PassByte(path, at)) result += path[at];
+  return result;
+}
+
+void SortSelections(int lo, int hi) {
+  if (lo >= hi) return;
+  if (hi - lo == 1) {
+    if (ComparePaths(PathOf(lo), PathOf(hi)) > 0) ExchangeEntries(lo, hi);
+    return;
+  }
+
+  int p = lo + static_cast<int>(std::floor(NextRandom() * (hi - lo + 1)));
+  if (p > hi) p = hi;  // guards against the product rounding up to the range's size
+  ExchangeEntries(p, hi);
+  const std::string pivot = PathOf(hi);
+
+  int i = lo, j = hi;
+  do {
+    while (i < j && ComparePaths(PathOf(i), pivot) <= 0) ++i;
+    while (j > i && ComparePaths(PathOf(j), pivot) >= 0) --j;
+    if (i < j) ExchangeEntries(i, j);
+  } while (i != j);
+  ExchangeEntries(i, hi);
+
+  // The smaller side first keeps the recursion shallow where the pivots are good.
+  if (i - lo < hi - i) {
+    SortSelections(lo, i - 1);
+    SortSelections(i + 1, hi);
+  } else {
+    SortSelections(i + 1, hi);
+    SortSelections(lo, i - 1);
+  }
+}
+
 }  // namespace quendril

@@ -1,9 +1,22 @@
-// SortSelections: the quicksort of the selection table by path.
+// SortSelections: the quicksort of the selection table by path, and the path
+// ordering that the sort and the menu tree share.
 #pragma once
+
+#include <string>
+#include <string_view>
 
 namespace quendril {
 
-/// Sorts selection-table entries lo..hi in ascending order of path.
+/// Sorts selection-table entries lo..hi in ascending order of path; hi < lo
+/// is an empty range. Draws one random number per range of three or more.
 void SortSelections(int lo, int hi);
+
+/// Orders two paths byte by byte (unsigned, no case folding, a prefix first),
+/// reading every run of side-by-side separators as one separator, so that
+/// \A\\B and \A\B are the same key. Returns <0, 0 or >0.
+int ComparePaths(std::string_view a, std::string_view b);
+
+/// The path with every run of side-by-side separators made one separator.
+std::string CollapseSeparators(std::string_view path);
 
 }  // namespace quendril

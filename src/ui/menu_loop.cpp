@@ -1,8 +1,240 @@
-// Stub: replaced by the real implementation.
+// RunMenuLoop: one cycle per key (note line, highlight bar, the wait, undoing
+// both, the key table), the navigation arithmetic, OpenSubmenu and Beep.
 #include "ui/menu_loop.h"
 
+#include <algorithm>
+#include <string>
+
+#include "core/machine.h"
+#include "core/store.h"
+#include "core/text.h"
+#include "screen/clock.h"
+#include "screen/menu_window.h"
+#include "ui/mouse_input.h"
+#include "ui/run_selection.h"
+#include "ui/status_panel.h"
+
 namespace quendril {
-void RunMenuLoop() {}
-void Beep() {}
-void OpenSubmenu() {}
+
+namespace {
+
+constexpr int kItemRows = 10;  // item rows of a window
+constexpr int kPage = 9;       // a page keeps one item of the previous page in view
+constexpr char kEscape = 27;
+constexpr char kEnter = 13;
+constexpr char kSpace = 32;
+
+MenuWindow& TopWindow() { return gStore.windows[gStore.depth]; }
+Menu& CurrentMenu() { return gStore.menus[gStore.currentMenu]; }
+
+// The selection-table entry of the highlighted item; 0 for a menu without items.
+int HighlightedValue() {
+  const Menu& menu = CurrentMenu();
+  int cursor = TopWindow().cursorItem;
+  if (cursor < 1 || cursor > menu.itemCount) return 0;
+  return menu.items[cursor];
+}
+
+bool IsSubmenu(int value) { return value > gStore.selectionCount; }
+
+// The highlighted item's label padded with blanks to the window width, in
+// the given colours, at its row in the top window. Not recorded in the
+// screen image: the characters are those ListMenuItems recorded there.
+void DrawItemBar(int foreground, int background) {
+  int value = HighlightedValue();
+  if (value == 0) return;
+  const MenuWindow& window = TopWindow();
+  const std::string& label = gStore.selections[value].path;
+  int padding = std::max(0, window.width - static_cast<int>(label.size()));
+  Console& console = TheConsole();
+  console.SetColours(foreground, background);
+  console.MoveCursor(window.topRow + 3 + window.cursorItem - window.topItem, window.leftColumn + 2);
+  console.Write(label + std::string(static_cast<size_t>(padding), ' '));
+}
+
+// Waits for a key while keeping the clock current. Each pass shows what was
+// drawn since the last one in one flush, polls the mouse before the
+// keyboard, and when neither has a key blocks on the input until a key or
+// mouse report arrives or the clock's text can next change.
+std::string WaitForMenuKey() {
+  Console& console = TheConsole();
+  for (;;) {
+    ShowClock();
+    console.Flush();
+    std::string key;
+    if (gSettings.mouseFlag != 0) MouseToKey(key);
+    if (key.empty()) key = console.PollKey();
+    if (!key.empty()) return key;
+    int timeout = 60000;
+    if (Clock* clock = TheMachine().clock) timeout = clock->MillisecondsToNextMinute();
+    console.WaitForInput(std::max(1, timeout));
+  }
+}
+
+void MoveUp() {
+  MenuWindow& window = TopWindow();
+  int count = CurrentMenu().itemCount;
+  window.cursorItem = std::max(1, window.cursorItem - 1);
+  if (window.topItem > window.cursorItem && window.cursorItem <= count) {
+    --window.topItem;
+    ListMenuItems();
+  }
+}
+
+void MoveDown() {
+  MenuWindow& window = TopWindow();
+  int count = CurrentMenu().itemCount;
+  window.cursorItem = std::min(count, window.cursorItem + 1);
+  if (window.topItem + kPage < window.cursorItem && window.cursorItem <= count) {
+    ++window.topItem;
+    ListMenuItems();
+  }
+}
+
+void PageUp() {
+  MenuWindow& window = TopWindow();
+  if (window.cursorItem != window.topItem) {
+    window.cursorItem = window.topItem;  // to the first item row; rows stay as they are
+    return;
+  }
+  window.cursorItem -= kPage;
+  window.topItem -= kPage;
+  if (window.topItem < 1) window.topItem = window.cursorItem = 1;
+  ListMenuItems();
+}
+
+void PageDown() {
+  MenuWindow& window = TopWindow();
+  int count = CurrentMenu().itemCount;
+  if (window.cursorItem != window.topItem + kPage) {
+    window.cursorItem = window.topItem + kPage;
+  } else {
+    window.topItem += kPage;
+    if (window.topItem > count - kPage) window.topItem = count - kPage;
+    if (window.topItem < 1) window.topItem = 1;
+    window.cursorItem = window.topItem + kPage;
+  }
+  if (window.cursorItem > count) window.cursorItem = count;
+  ListMenuItems();
+}
+
+void GoHome() {
+  MenuWindow& window = TopWindow();
+  window.cursorItem = 1;
+  window.topItem = 1;
+  ListMenuItems();
+}
+
+void GoEnd() {
+  MenuWindow& window = TopWindow();
+  int count = CurrentMenu().itemCount;
+  window.cursorItem = count;
+  window.topItem = std::max(1, count - kPage);
+  ListMenuItems();
+}
+
+// Acts on an ordinary key; true when the loop is to end.
+bool ActOnOrdinaryKey(char key) {
+  switch (key) {
+    case kEscape:
+      if (gStore.currentMenu > 1) {
+        CloseMenuWindow();
+      } else if (gSettings.noEscape) {
+        Beep();
+      } else {
+        return true;
+      }
+      return false;
+    case kEnter: {
+      int value = HighlightedValue();
+      if (value == 0) {
+        Beep();
+      } else if (IsSubmenu(value)) {
+        OpenSubmenu();
+      } else if (RunSelection()) {
+        return true;
+      }
+      return false;
+    }
+    case kSpace:
+      ShowStatusPanel();
+      return false;
+    default:
+      Beep();
+      return false;
+  }
+}
+
+// Acts on an extended key; true when the loop is to end.
+bool ActOnExtendedKey(int scan) {
+  if (scan >= kScanF1 && scan <= kScanF10) return RunFunctionKey(scan - (kScanF1 - 1));
+  switch (scan) {
+    case kScanHome: GoHome(); break;
+    case kScanUp: MoveUp(); break;
+    case kScanPgUp: PageUp(); break;
+    case kScanLeft:
+      if (gStore.currentMenu > 1) CloseMenuWindow();
+      break;
+    case kScanRight:
+      if (IsSubmenu(HighlightedValue())) OpenSubmenu();
+      break;
+    case kScanEnd: GoEnd(); break;
+    case kScanDown: MoveDown(); break;
+    case kScanPgDn: PageDown(); break;
+    default: Beep(); break;
+  }
+  return false;
+}
+
+}  // namespace
+
+void Beep() { TheConsole().Tone(300, 0.4); }
+
+void OpenSubmenu() {
+  int parent = gStore.currentMenu;
+  int value = HighlightedValue();
+  int found = 0;
+  for (int m = 1; m <= gStore.menuCount; ++m) {
+    const Menu& menu = gStore.menus[m];
+    if (menu.namingEntry == value && menu.parentMenu == parent) found = m;
+  }
+  if (found == 0) {
+    // Only a broken tree gets here; opening the same menu again would stack
+    // a window that matches no item.
+    Beep();
+    return;
+  }
+  gStore.currentMenu = found;
+  OpenMenuWindow();
+  ListMenuItems();
+}
+
+void RunMenuLoop() {
+  Console& console = TheConsole();
+  const int noteRow = gSettings.rows - 1;
+  bool done = false;
+  while (!done) {
+    const int value = HighlightedValue();
+    const std::string note = value == 0 ? std::string() : gStore.selections[value].note;
+    console.SetColours(7, 0);
+    console.MoveCursor(noteRow, 1);
+    console.Write(note);
+    DrawItemBar(0, 7);
+    console.SetColours(7, 0);
+
+    std::string key = WaitForMenuKey();
+
+    console.SetColours(11, 0);
+    console.MoveCursor(noteRow, 1);
+    console.Write(Repeat(177, static_cast<int>(note.size()) + 1));
+    DrawItemBar(7, 0);
+
+    if (key.size() == 1) {
+      done = ActOnOrdinaryKey(key[0]);
+    } else {
+      done = ActOnExtendedKey(ScanCode(key));
+    }
+  }
+}
+
 }  // namespace quendril

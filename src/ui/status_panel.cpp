@@ -1,7 +1,145 @@
-// Stub: replaced by the real implementation.
+// The status panel: three pages in row 3 of the header box, each shown until
+// a key, and the "#"-field number format they are printed with.
 #include "ui/status_panel.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+#include <unistd.h>
+
+#include "core/machine.h"
+#include "core/store.h"
+
 namespace quendril {
-void ShowStatusPanel() {}
-std::string FormatNumbers(const std::string& format, const double*, int) { return format; }
+
+namespace {
+
+constexpr int kPanelRow = 3;
+constexpr int kPanelColumn = 51;
+constexpr int kPanelLastColumn = 77;
+constexpr int kHeaderBoxWidth = 80;
+
+double (*gFreeMemoryMeasure)() = nullptr;
+
+// Digits of a whole number with a comma between groups of three from the right.
+std::string GroupDigits(const std::string& digits) {
+  std::string grouped;
+  int left = static_cast<int>(digits.size());
+  for (char digit : digits) {
+    grouped.push_back(digit);
+    --left;
+    if (left > 0 && left % 3 == 0) grouped.push_back(',');
+  }
+  return grouped;
+}
+
+// One number field: the value brought to the nearest whole number (a first
+// cut digit of 5 or more rounds up), right-aligned in `width` positions;
+// a number too wide for its field is printed whole after "%".
+std::string FormatField(double value, int width, bool grouped) {
+  bool negative = value < 0;
+  double magnitude = std::fabs(value);
+  double whole = std::floor(magnitude);
+  if (magnitude - whole >= 0.5) whole += 1;
+  char buffer[400];
+  std::snprintf(buffer, sizeof buffer, "%.0f", whole);
+  std::string text = grouped ? GroupDigits(buffer) : std::string(buffer);
+  if (negative && whole != 0) text.insert(text.begin(), '-');
+  if (static_cast<int>(text.size()) > width) return "%" + text;
+  return std::string(static_cast<size_t>(width) - text.size(), ' ') + text;
+}
+
+double MeasureHeapFreeBytes() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+  struct mallinfo2 info = mallinfo2();
+  return static_cast<double>(info.fordblks + info.fsmblks);
+#else
+  long pages = sysconf(_SC_AVPHYS_PAGES);
+  long size = sysconf(_SC_PAGESIZE);
+  return pages > 0 && size > 0 ? static_cast<double>(pages) * static_cast<double>(size) : 0;
+#endif
+}
+
+}  // namespace
+
+std::string FormatNumbers(const std::string& format, const double* values, int count) {
+  std::string out;
+  int next = 0;
+  size_t i = 0;
+  while (i < format.size()) {
+    if (format[i] != '#') {
+      out.push_back(format[i++]);
+      continue;
+    }
+    // A field is a run of "#"; a comma between two "#" belongs to it.
+    size_t end = i;
+    bool grouped = false;
+    while (end < format.size() &&
+           (format[end] == '#' ||
+            (format[end] == ',' && end + 1 < format.size() && format[end + 1] == '#'))) {
+      grouped = grouped || format[end] == ',';
+      ++end;
+    }
+    double value = next < count ? values[next] : 0;
+    ++next;
+    out += FormatField(value, static_cast<int>(end - i), grouped);
+    i = end;
+  }
+  return out;
+}
+
+double FreeMemoryBytes() {
+  return gFreeMemoryMeasure != nullptr ? gFreeMemoryMeasure() : MeasureHeapFreeBytes();
+}
+
+void SetFreeMemoryMeasure(double (*measure)()) { gFreeMemoryMeasure = measure; }
+
+void ShowStatusPanel() {
+  Console& console = TheConsole();
+  int lastWritten = kPanelLastColumn;
+  auto show = [&](const std::string& page) {
+    console.SetColours(13, 1);
+    console.MoveCursor(kPanelRow, kPanelColumn);
+    console.Write(page);
+    lastWritten = std::max(lastWritten, kPanelColumn + static_cast<int>(page.size()) - 1);
+  };
+
+  const double kilobytes = FreeMemoryBytes() / 1024;
+  show(FormatNumbers("         ###,###K Available", &kilobytes, 1));
+  console.WaitKey();
+  const double files = gStore.fileCount;
+  show(FormatNumbers("       ### MenuFiles Loaded", &files, 1));
+  console.WaitKey();
+  const double counts[] = {static_cast<double>(gStore.selectionCount),
+                           static_cast<double>(gStore.menuCount)};
+  show(FormatNumbers("### Selections in ### Menus", counts, 2));
+  console.WaitKey();
+
+  // Give back the header text under the panel. A page pushed wider by a
+  // "%" number covered more than the usual 27 columns; restore all of it.
+  lastWritten = std::min(lastWritten, gSettings.cols);
+  std::string restored;
+  if (static_cast<int>(gStore.screenImage.size()) > kPanelRow) {
+    const std::string& row = gStore.screenImage[kPanelRow];
+    if (static_cast<int>(row.size()) >= kPanelColumn) {
+      restored = row.substr(kPanelColumn - 1, static_cast<size_t>(lastWritten - kPanelColumn + 1));
+    }
+  }
+  restored.resize(static_cast<size_t>(std::max(0, lastWritten - kPanelColumn + 1)), ' ');
+  // Right of the 80-column header box lies desktop shade, in its own colours.
+  const size_t inBox = static_cast<size_t>(kHeaderBoxWidth - kPanelColumn + 1);
+  console.SetColours(13, 1);
+  console.MoveCursor(kPanelRow, kPanelColumn);
+  console.Write(restored.substr(0, std::min(inBox, restored.size())));
+  if (restored.size() > inBox) {
+    console.SetColours(11, 0);
+    console.Write(restored.substr(inBox));
+  }
+}
+
 }  // namespace quendril

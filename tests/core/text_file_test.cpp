@@ -1,0 +1,361 @@
+// The text-file layer on real files: DOS names resolved on Unix, error
+// numbers, created names, drive mapping, reading DOS text files and writing
+// with CR LF, including a full disk.
+#include "core/text_file.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <vector>
+
+#include "core/error_trap.h"
+#include "support/fixture.h"
+
+namespace quendril::testing {
+namespace {
+
+class TextFileTest : public QuendrilTest {
+ protected:
+  // The lines of a file read through the layer, checking the end-of-file contract.
+  std::vector<std::string> ReadAll(const std::string& name) {
+    std::vector<std::string> lines;
+    int file = OpenTextFile(name, FileMode::kInput);
+    EXPECT_NE(file, 0) << name;
+    while (!TextFileEnded(file)) {
+      std::string line = "unset";
+      EXPECT_TRUE(ReadTextLine(file, line));
+      lines.push_back(line);
+      if (lines.size() > 10) break;
+    }
+    std::string kept = "kept";
+    EXPECT_FALSE(ReadTextLine(file, kept));
+    EXPECT_EQ(kept, "kept");
+    CloseTextFile(file);
+    return lines;
+  }
+
+  // The first line of the file that `name` opens, or "(none)".
+  std::string FirstLine(const std::string& name) {
+    int file = OpenTextFile(name, FileMode::kInput);
+    if (file == 0) return "(none)";
+    std::string line = "(empty file)";
+    ReadTextLine(file, line);
+    CloseTextFile(file);
+    return line;
+  }
+
+  bool NothingPrinted() { return console_->RowBytes(1).find_first_not_of(' ') == std::string::npos; }
+};
+
+// The entries of a directory, sorted.
+std::vector<std::string> Listing(const std::string& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(TextFileTest, ComponentsMatchWithoutRegardToCase) {
+  TempDir dir;
+  // Each file holds its own real name, so reading it back shows which one opened.
+  for (const char* name : {"MENUS/MAIN.MNU", "Work/admin.mnu", "both/README.MNU", "both/readme.mnu",
+                           "both/ReadMe.mnu", "DATA", "data/x.mnu", "Sub Dir/Odd Name.MNU",
+                           "cp/\x84NDERN.MNU"}) {
+    dir.Write(name, std::string(name) + "\r\n");
+  }
+  struct Case {
+    std::string name;
+    std::string opens;
+  } cases[] = {
+      {"MENUS\\MAIN.MNU", "MENUS/MAIN.MNU"},
+      {"menus\\main.mnu", "MENUS/MAIN.MNU"},
+      {"Menus/Main.Mnu", "MENUS/MAIN.MNU"},
+      {"WORK\\ADMIN.MNU", "Work/admin.mnu"},
+      {".\\work\\\\ADMIN.MNU", "Work/admin.mnu"},           // doubled separator
+      {"MENUS\\..\\WORK\\ADMIN.MNU", "Work/admin.mnu"},     // parent directory
+      {"both\\readme.mnu", "both/readme.mnu"},              // exact match wins
+      {"BOTH\\ReadMe.mnu", "both/ReadMe.mnu"},              // exact match wins
+      {"both\\README.mnu", "both/README.MNU"},              // no exact: first in byte order
+      {"Data\\X.MNU", "data/x.mnu"},                        // only a directory can hold a file
+      {"SUB DIR\\ODD NAME.MNU", "Sub Dir/Odd Name.MNU"},
+      {"CP\\\x84NDERN.MNU", "cp/\x84NDERN.MNU"},            // bytes above 127 match exactly
+      {dir.path() + "\\menus\\main.mnu", "MENUS/MAIN.MNU"},  // absolute, mixed separators
+      {dir.path() + "/\\MENUS\\MAIN.MNU", "MENUS/MAIN.MNU"},  // a PATH field ending in "/"
+  };
+  for (const Case& c : cases) EXPECT_EQ(FirstLine(c.name), c.opens) << c.name;
+  EXPECT_EQ(FirstLine("CP\\\x8eNDERN.MNU"), "(none)");  // no folding above 127
+  EXPECT_TRUE(NothingPrinted());
+
+  int error = -1;
+  EXPECT_EQ(ResolveDosName("\\DEV\\NULL", false, error), "/dev/null");
+  EXPECT_EQ(error, 0);
+}
+
+TEST_F(TextFileTest, UnresolvableNamesGiveTheirErrorNumbers) {
+  TempDir dir;
+  dir.Write("MENUS/MAIN.MNU", "x\r\n");
+  struct Case {
+    std::string name;
+    bool creating;
+    int error;
+  } cases[] = {
+      {"MISSING.MNU", false, kErrFileNotFound},
+      {"MENUS\\MISSING.MNU", false, kErrFileNotFound},
+      {"NODIR\\X.MNU", false, kErrPathNotFound},
+      {"NODIR\\X.MNU", true, kErrPathNotFound},
+      {"NODIR\\DEEPER\\X.MNU", true, kErrPathNotFound},
+      {"MENUS\\MAIN.MNU\\X", false, kErrPathNotFound},  // a file used as a directory
+      {"C:\\MENUS\\MAIN.MNU", false, kErrPathNotFound},  // drive not mapped
+      {"a:NAME.MNU", true, kErrPathNotFound},
+      {"", false, kErrBadFileName},
+      {"MENUS\\", true, kErrBadFileName},
+      {"\\", false, kErrBadFileName},
+      {"C:", false, kErrBadFileName},
+      {std::string(300, 'N') + ".MNU", true, kErrBadFileName},
+      {std::string("A\0B", 3), true, kErrBadFileName},
+  };
+  for (const Case& c : cases) {
+    int error = 0;
+    EXPECT_EQ(ResolveDosName(c.name, c.creating, error), "") << c.name;
+    EXPECT_EQ(error, c.error) << c.name;
+    // The open hands the same error to the trap, which lets it pass silently.
+    EXPECT_EQ(OpenTextFile(c.name, c.creating ? FileMode::kOutput : FileMode::kInput), 0) << c.name;
+  }
+  EXPECT_TRUE(NothingPrinted());
+  EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"MENUS"});
+}
+
+TEST_F(TextFileTest, WhatCannotBeReadOpensNothingAndDoesNotHang) {
+  TempDir dir;
+  dir.Write("MENUS/MAIN.MNU", "x\r\n");
+  ASSERT_EQ(mkfifo("PIPE.MNU", 0600), 0);
+  for (const char* name : {"MENUS", "menus\\", "PIPE.MNU", "/dev/null"}) {
+    EXPECT_EQ(OpenTextFile(name, FileMode::kInput), 0) << name;
+  }
+  // A directory is no output file either.
+  EXPECT_EQ(OpenTextFile("MENUS", FileMode::kOutput), 0);
+  EXPECT_EQ(errno, EISDIR);
+  EXPECT_EQ(OpenTextFile("menus", FileMode::kAppend), 0);
+  EXPECT_EQ(errno, EISDIR);
+  EXPECT_EQ(OpenTextFile("menus", FileMode::kInput), 0);
+  EXPECT_EQ(errno, EISDIR);  // the cause stays readable for a message
+  EXPECT_EQ(OpenTextFile("NODIR\\QDTEMP.BAT", FileMode::kOutput), 0);
+  EXPECT_EQ(errno, ENOTDIR);
+  EXPECT_TRUE(NothingPrinted());
+  EXPECT_TRUE(std::filesystem::is_directory("MENUS"));
+}
+
+TEST_F(TextFileTest, CreatedFileKeepsItsNameUnlessACaseVariantExists) {
+  struct Case {
+    const char* existing;  // file present before, holding "OLD"; "" for none
+    const char* name;
+    FileMode mode;
+    const char* written;  // the one file in its directory afterwards
+    const char* content;
+  } cases[] = {
+      {"", "QDTEMP.BAT", FileMode::kOutput, "QDTEMP.BAT", "NEW\r\n"},
+      {"", "QdTemp.Bat", FileMode::kAppend, "QdTemp.Bat", "NEW\r\n"},
+      {"QDTEMP.BAT", "QDTEMP.BAT", FileMode::kOutput, "QDTEMP.BAT", "NEW\r\n"},
+      {"qdtemp.bat", "QDTEMP.BAT", FileMode::kOutput, "qdtemp.bat", "NEW\r\n"},
+      {"Qdtemp.Bat", "QDTEMP.BAT", FileMode::kAppend, "Qdtemp.Bat", "OLD\r\nNEW\r\n"},
+      {"OUT/run.bat", "out\\RUN.BAT", FileMode::kOutput, "OUT/run.bat", "NEW\r\n"},
+      {"OUT/run.bat", "out\\RUN.BAT", FileMode::kAppend, "OUT/run.bat", "OLD\r\nNEW\r\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    if (*c.existing) dir.Write(c.existing, "OLD\r\n");
+    int file = OpenTextFile(c.name, c.mode);
+    ASSERT_NE(file, 0) << c.name;
+    WriteTextLine(file, "NEW");
+    CloseTextFile(file);
+    std::filesystem::path written = std::filesystem::path(dir.path()) / c.written;
+    EXPECT_EQ(Listing(written.parent_path().string()),
+              std::vector<std::string>{written.filename().string()})
+        << c.name;
+    EXPECT_EQ(dir.Read(c.written), c.content) << c.name;
+  }
+}
+
+TEST_F(TextFileTest, DriveLettersMapThroughTheEnvironment) {
+  TempDir dir;
+  dir.Write("cdrive/Menus/Main.mnu", "C MAIN\r\n");
+  dir.Write("floppy/NAME.MNU", "A NAME\r\n");
+  SetEnvironment({"QUENDRIL_DRIVE_C=" + dir.path() + "/cdrive", "QUENDRIL_DRIVE_A=floppy/",
+                  "QUENDRIL_DRIVE_E=" + dir.path() + "/nowhere"});
+  struct Case {
+    const char* name;
+    const char* opens;
+  } cases[] = {
+      {"C:\\MENUS\\MAIN.MNU", "C MAIN"},
+      {"c:/menus/main.mnu", "C MAIN"},
+      {"C:MENUS\\MAIN.MNU", "C MAIN"},  // the drive's current directory is its mapped directory
+      {"A:NAME.MNU", "A NAME"},
+      {"a:\\name.mnu", "A NAME"},
+      {"D:\\MENUS\\MAIN.MNU", "(none)"},  // unmapped drive
+      {"E:\\MAIN.MNU", "(none)"},         // mapped to a directory that does not exist
+      {"CDRIVE\\MENUS\\MAIN.MNU", "C MAIN"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FirstLine(c.name), c.opens) << c.name;
+  int error = 0;
+  ResolveDosName("E:\\MAIN.MNU", false, error);
+  EXPECT_EQ(error, kErrPathNotFound);
+
+  int file = OpenTextFile("C:\\QDTEMP.BAT", FileMode::kOutput);
+  ASSERT_NE(file, 0);
+  WriteTextLine(file, "ECHO C");
+  CloseTextFile(file);
+  EXPECT_EQ(dir.Read("cdrive/QDTEMP.BAT"), "ECHO C\r\n");
+  EXPECT_TRUE(NothingPrinted());
+}
+
+TEST_F(TextFileTest, DosTextFilesReadLineByLine) {
+  using Lines = std::vector<std::string>;
+  struct Case {
+    std::string content;
+    Lines lines;
+  } cases[] = {
+      {"A\r\nB\r\n", {"A", "B"}},
+      {"A\nB\n", {"A", "B"}},
+      {"A\r\nB", {"A", "B"}},
+      {"A\n\r\n\nB\n", {"A", "", "", "B"}},
+      {"", {}},
+      {"\r\n", {""}},
+      {"A\r\nB\r\n\x1a", {"A", "B"}},
+      {"A\r\n\x1a" "B\r\n", {"A"}},
+      {"A\x1a" "B", {"A"}},
+      {"A\r\x1a", {"A"}},
+      {"\x1a", {}},
+      {"A\r", {"A"}},
+      {"A\rB\r\n", {"A\rB"}},
+      {"  *\\Tools \t\r\n", {"  *\\Tools \t"}},
+      {std::string("A\0B\r\n\0\r\n", 8), {std::string("A\0B", 3), std::string(1, '\0')}},
+      {"\xff\xfe\x01\x84\n", {"\xff\xfe\x01\x84"}},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    dir.Write("T.MNU", c.content);
+    EXPECT_EQ(ReadAll("T.MNU"), c.lines) << ::testing::PrintToString(c.content);
+  }
+  EXPECT_TRUE(NothingPrinted());
+}
+
+TEST_F(TextFileTest, LongLinesKeepTheirFirst32767Bytes) {
+  TempDir dir;
+  // The first line ends with its CR as the last byte of a 64 KiB read and its LF in the next.
+  dir.Write("LONG.MNU", std::string(65535, 'y') + "\r\n" + std::string(200000, 'x') + "\nNEXT\r\n");
+  EXPECT_EQ(ReadAll("LONG.MNU"),
+            (std::vector<std::string>{std::string(32767, 'y'), std::string(32767, 'x'), "NEXT"}));
+}
+
+TEST_F(TextFileTest, LinesAreWrittenWithCrLfAndReachTheFileAtOnce) {
+  TempDir dir;
+  int file = OpenTextFile("OUT.BAT", FileMode::kOutput);
+  ASSERT_NE(file, 0);
+  WriteTextLine(file, "ECHO A  ");
+  WriteTextLine(file, "");
+  WriteTextLine(file, "%PATH%\x84");
+  EXPECT_EQ(dir.Read("OUT.BAT"), "ECHO A  \r\n\r\n%PATH%\x84\r\n");  // before the close
+  CloseTextFile(file);
+  EXPECT_EQ(dir.Read("OUT.BAT"), "ECHO A  \r\n\r\n%PATH%\x84\r\n");
+
+  file = OpenTextFile("out.bat", FileMode::kOutput);  // replaces
+  CloseTextFile(file);
+  EXPECT_EQ(dir.Read("OUT.BAT"), "");
+}
+
+TEST_F(TextFileTest, FullDiskEndsTheProgramWithDiskFull) {
+  for (const char* name : {"/dev/full", "\\DEV\\FULL"}) {
+    console_->Clear();
+    int file = OpenTextFile(name, FileMode::kOutput);
+    ASSERT_NE(file, 0) << name;
+    EXPECT_THROW(WriteTextLine(file, "ECHO A"), ProgramEnd) << name;
+    EXPECT_EQ(console_->RowBytes(1), "Disk full" + std::string(71, ' '));
+    EXPECT_EQ(console_->CursorRow(), 2);
+    EXPECT_EQ(console_->CursorColumn(), 1);
+    // The end closed every file: the number is no longer open.
+    EXPECT_NO_THROW(WriteTextLine(file, "ECHO B"));
+    EXPECT_EQ(console_->CursorRow(), 2);
+  }
+}
+
+TEST_F(TextFileTest, FilesThatAreNotOpenAreIgnored) {
+  TempDir dir;
+  dir.Write("IN.MNU", "LINE\r\n");
+  int input = OpenTextFile("IN.MNU", FileMode::kInput);
+  int output = OpenTextFile("OUT.BAT", FileMode::kOutput);
+  ASSERT_NE(input, 0);
+  ASSERT_NE(output, 0);
+  std::string line = "kept";
+  for (int file : {0, -1, 999, output}) {
+    EXPECT_FALSE(ReadTextLine(file, line)) << file;
+    EXPECT_TRUE(TextFileEnded(file)) << file;
+  }
+  for (int file : {0, 999, input}) WriteTextLine(file, "LOST");
+  EXPECT_EQ(line, "kept");
+  EXPECT_TRUE(ReadTextLine(input, line));
+  EXPECT_EQ(line, "LINE");
+  CloseTextFile(input);
+  CloseTextFile(input);  // a second close does nothing
+  EXPECT_FALSE(ReadTextLine(input, line));
+  CloseAllTextFiles();
+  WriteTextLine(output, "LOST");
+  EXPECT_EQ(dir.Read("OUT.BAT"), "");
+  EXPECT_EQ(dir.Read("IN.MNU"), "LINE\r\n");
+  EXPECT_TRUE(NothingPrinted());
+}
+
+TEST_F(TextFileTest, TooManyOpenFilesIsIgnorable) {
+  TempDir dir;
+  dir.Write("A.MNU", "A\r\n");
+  rlimit old_limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old_limit), 0);
+  int spare = open("/dev/null", O_RDONLY);  // the lowest free descriptor
+  ASSERT_GE(spare, 0);
+  close(spare);
+  rlimit low = old_limit;
+  low.rlim_cur = static_cast<rlim_t>(spare + 3);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  std::vector<int> opened;
+  int file = 0;
+  while ((file = OpenTextFile("A.MNU", FileMode::kInput)) != 0 && opened.size() < 10) {
+    opened.push_back(file);
+  }
+  setrlimit(RLIMIT_NOFILE, &old_limit);
+  EXPECT_EQ(file, 0);
+  EXPECT_GE(opened.size(), 1u);
+  EXPECT_LE(opened.size(), 3u);
+  EXPECT_TRUE(NothingPrinted());
+  CloseTextFile(opened.front());
+  EXPECT_EQ(FirstLine("A.MNU"), "A");
+}
+
+TEST_F(TextFileTest, BaseNameAndLastSeparatorTreatBothSeparatorsAlike) {
+  struct Case {
+    const char* name;
+    int last;
+    const char* base;
+  } cases[] = {
+      {"C:\\MENUS\\MAIN.MNU", 9, "MAIN.MNU"},
+      {"/srv/menus/WORK.MNU", 11, "WORK.MNU"},
+      {"dir/sub\\X.MNU", 8, "X.MNU"},
+      {"A:NAME.MNU", 0, "A:NAME.MNU"},
+      {"NAME", 0, "NAME"},
+      {"\\ADMIN.MNU", 1, "ADMIN.MNU"},
+      {"DIR\\", 4, ""},
+      {"", 0, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(LastPathSeparator(c.name), c.last) << c.name;
+    EXPECT_EQ(BaseNameOf(c.name), c.base) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace quendril::testing
