@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "core/error_trap.h"
 #include "screen/cp437.h"
@@ -543,7 +544,10 @@ std::string TerminalConsole::PollKey() {
     pending_.erase(0, event.length);
     switch (event.kind) {
       case InputEvent::kKey: return event.key;
-      case InputEvent::kMouse: mouse_.Apply(event.mouse); break;
+      case InputEvent::kMouse:
+        mouse_.Apply(event.mouse);
+        mouse_news_ = true;
+        break;
       case InputEvent::kRepaint: Repaint(); break;
       default: break;
     }
@@ -553,6 +557,9 @@ std::string TerminalConsole::PollKey() {
 
 void TerminalConsole::WaitForInput(int timeout_ms) {
   Flush();
+  // Mouse reports that the last poll took in are news for the driver's
+  // queries: give the caller one more pass before blocking.
+  if (std::exchange(mouse_news_, false)) return;
   HandleSignals();
   ReadInput();
   if (!pending_.empty()) {

@@ -110,6 +110,7 @@ class TerminalConsole : public Console, public MouseDriver {
   std::vector<int> wide_glyphs_;  // code point of each byte's glyph
   std::string pending_;           // input bytes not decoded yet
   long long pending_since_ms_ = 0;
+  bool mouse_news_ = false;  // a mouse report came in since the last wait
   MouseTracker mouse_;
 };
 
