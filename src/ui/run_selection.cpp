@@ -1,8 +1,94 @@
-// Stub: replaced by the real implementation.
+// Running the highlighted selection (after its password, when it has one)
+// or a defined function key: both end in one call of the batch file writer.
 #include "ui/run_selection.h"
 
+#include "batch/batch_writer.h"
+#include "core/machine.h"
+#include "core/store.h"
+#include "core/text.h"
+#include "menufile/input_field.h"
+
 namespace quendril {
-bool RunSelection() { return false; }
-bool RunFunctionKey(int) { return false; }
-bool AskSelectionPassword(const std::string&) { return false; }
+
+namespace {
+
+int HighlightedEntry(int depth, int menu) {
+  const Menu& m = gStore.menus[static_cast<size_t>(menu)];
+  return m.items[static_cast<size_t>(gStore.windows[static_cast<size_t>(depth)].cursorItem)];
+}
+
+const std::string& LabelOf(int entry) { return gStore.selections[static_cast<size_t>(entry)].path; }
+
+}  // namespace
+
+std::string RebuildSelectionLine() {
+  int d = gStore.depth;
+  int m = gStore.currentMenu;
+  std::string line = "\\" + LabelOf(HighlightedEntry(d, m));
+  while (gStore.menus[static_cast<size_t>(m)].parentMenu != 0) {
+    --d;
+    m = gStore.menus[static_cast<size_t>(m)].parentMenu;
+    const std::string& label = LabelOf(HighlightedEntry(d, m));
+    // Drop the two triangles around a submenu name.
+    line = "\\" + (label.size() >= 2 ? label.substr(1, label.size() - 2) : std::string()) + line;
+  }
+  return "*" + line;
+}
+
+std::string SelectionLine(int selection) {
+  const std::string& full = gStore.selections[static_cast<size_t>(selection)].fullPath;
+  return full.empty() ? RebuildSelectionLine() : "*" + full;
+}
+
+bool RunSelection() {
+  int s = HighlightedEntry(gStore.depth, gStore.currentMenu);
+  const Selection& selection = gStore.selections[static_cast<size_t>(s)];
+  std::string line = SelectionLine(s);
+  if (!selection.password.empty() && !AskSelectionPassword(selection.password)) return false;
+  WriteBatchFile(selection.fileIndex, line);
+  return true;
+}
+
+bool RunFunctionKey(int key) {
+  if (key < 1 || key > kFunctionKeys) return false;
+  const FunctionKey& entry = gStore.keys[static_cast<size_t>(key)];
+  if (entry.definingLine.empty()) return false;
+  WriteBatchFile(entry.fileIndex, entry.definingLine);
+  return true;
+}
+
+bool AskSelectionPassword(const std::string& password) {
+  Console& console = TheConsole();
+  const int row = gSettings.rows - 1;
+  console.MoveCursor(row, 1);
+  console.SetColours(11, 0);
+  console.Write(Repeat(177, 14) + "[" + std::string(50, ' ') + "]" + Repeat(177, 14));
+  console.MoveCursor(row, 17);
+  console.ShowCursor(true);
+  console.Write("Please type your password:  ");
+
+  std::string typed = EditField("", row, 45, 20);
+  if (UpperCase(typed) == UpperCase(password)) {
+    console.ShowCursor(false);
+    return true;
+  }
+  if (!typed.empty()) {
+    console.SetColours(7, 0);  // what the field leaves, set again so the blanks never depend on it
+    console.MoveCursor(row, 16);
+    console.Write(std::string(50, ' '));
+    console.SetColours(12, 0);
+    console.MoveCursor(row, 22);
+    console.ShowCursor(true);
+    console.Bell();
+    console.Write("Oops, Invalid Password!  <Press a key>");
+    console.WaitKey();
+  }
+  console.SetColours(11, 0);
+  console.MoveCursor(row, 15);
+  console.Write(Repeat(177, 52));
+  console.ShowCursor(false);
+  console.Flush();
+  return false;
+}
+
 }  // namespace quendril

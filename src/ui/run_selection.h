@@ -12,4 +12,11 @@ bool RunFunctionKey(int key);
 /// Asks for a selection's password on the note line; true when it matched.
 bool AskSelectionPassword(const std::string& password);
 
+/// The selection line of the highlighted item, rebuilt from the labels of the
+/// cursor items of the open windows (submenu labels without their triangles).
+std::string RebuildSelectionLine();
+/// The line that starts `selection`'s block in its menu file: "*" and the full
+/// path as loaded; the rebuilt line when no full path was kept.
+std::string SelectionLine(int selection);
+
 }  // namespace quendril

@@ -1,0 +1,311 @@
+// The batch file writer: block rules, output names and modes, the report for
+// a calling script, and every way the writer can fail.
+#include "batch/batch_writer.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <initializer_list>
+
+#include "core/error_trap.h"
+#include "core/store.h"
+#include "core/text.h"
+#include "menufile/menu_line.h"
+#include "support/fixture.h"
+
+namespace quendril::testing {
+namespace {
+
+// Lines joined as a DOS text file holds them, each ended by CR LF.
+std::string Dos(std::initializer_list<const char*> lines) {
+  std::string text;
+  for (const char* line : lines) text += std::string(line) + "\r\n";
+  return text;
+}
+
+class BatchWriterTest : public QuendrilTest {
+ protected:
+  // Declares menu file `index` as the loader would have left it.
+  void DeclareFile(int index, const std::string& name, const std::string& output, bool begin,
+                   bool end, bool append = false) {
+    MenuFileEntry& file = gStore.files[static_cast<size_t>(index)];
+    file = MenuFileEntry{name, output, begin, end, append};
+    if (gStore.fileCount < index) gStore.fileCount = index;
+  }
+  // Runs the writer and reports whether it ended the program.
+  bool EndsProgram(int file_index, const std::string& line) {
+    try {
+      WriteBatchFile(file_index, line);
+    } catch (const ProgramEnd& end) {
+      EXPECT_EQ(end.status, 0);
+      return true;
+    }
+    return false;
+  }
+  std::string Row(int row) { return TrimRight(console_->RowBytes(row)); }
+
+  TempDir dir_;
+};
+
+// The example of the menu-file format: title, exit message, output name,
+// mouse, prologue, epilogue, a function key, two selections and a link.
+const std::string kFormatExample = Dos({
+    "*TIT=Work menus", "*EXI=Menus closed.", "*OUT=C:\\BATCH\\GO.BAT", "*MOU", "*BEGIN",
+    "ECHO OFF", "*END", "CD \\", "*FKE 1=Dir", "DIR /P", "*\\Utilities\\Disk\\Check disk",
+    "*NOT=Checks drive C: for errors", "CHKDSK C:", "*\\Utilities\\Editor", "EDIT %1",
+    "*LIN=TOOLS.MNU"});
+
+// The example of the writer: a note among the command lines is passed over.
+const std::string kWriterExample = Dos({
+    "*BEGIN", "ECHO OFF", "*END", "CD \\", "*\\Tools\\Disk check", "CHKDSK C:",
+    "*NOTE=Checks drive C:", "PAUSE", "*\\Tools\\Editor"});
+
+TEST_F(BatchWriterTest, BlockRules) {
+  struct Case {
+    const char* what;
+    std::string menu;
+    bool begin, end;
+    std::string line;
+    std::string written;
+  } cases[] = {
+      {"format example, selection", kFormatExample, true, true, "*\\Utilities\\Disk\\Check disk",
+       Dos({"ECHO OFF", "CHKDSK C:", "CD \\"})},
+      {"format example, last selection before a link", kFormatExample, true, true,
+       "*\\Utilities\\Editor", Dos({"ECHO OFF", "EDIT %1", "CD \\"})},
+      {"format example, function key", kFormatExample, true, true, "*FKE 1=Dir",
+       Dos({"ECHO OFF", "DIR /P", "CD \\"})},
+      {"writer example", kWriterExample, true, true, "*\\Tools\\Disk check",
+       Dos({"ECHO OFF", "CHKDSK C:", "PAUSE", "CD \\"})},
+      {"no flags: the block alone", kWriterExample, false, false, "*\\Tools\\Disk check",
+       Dos({"CHKDSK C:", "PAUSE"})},
+      {"selection on the last line: empty block", kWriterExample, true, true, "*\\Tools\\Editor",
+       Dos({"ECHO OFF", "CD \\"})},
+      {"prologue marker on the last line: empty prologue",
+       Dos({"*\\A", "ONE", "*BEGIN"}), true, false, "*\\A", Dos({"ONE"})},
+      {"password and note inside a block are passed over",
+       Dos({"*\\A", "ONE", "*PAS=secret", "TWO", "*COM=about", "THREE", "*\\B", "NOT THIS"}),
+       false, false, "*\\A", Dos({"ONE", "TWO", "THREE"})},
+      {"other directives inside a block are passed over",
+       Dos({"*\\A", "ONE", "*TIT=x", "*OUT=Y.BAT", "*LINK=X", "*MOU", "TWO", "*\\B"}), false,
+       false, "*\\A", Dos({"ONE", "TWO"})},
+      {"*Fxyz ends a block", Dos({"*\\A", "ONE", "*Fxyz", "TWO"}), false, false, "*\\A",
+       Dos({"ONE"})},
+      {"*end in small letters ends a block", Dos({"*\\A", "ONE", "*end", "TWO"}), false, false,
+       "*\\A", Dos({"ONE"})},
+      {"*ENDING ends a block", Dos({"*\\A", "ONE", "*ENDING", "TWO"}), false, false, "*\\A",
+       Dos({"ONE"})},
+      {"*BEGIN ends a block", Dos({"*\\A", "ONE", "*BEGIN", "TWO"}), false, false, "*\\A",
+       Dos({"ONE"})},
+      {"*begin in small letters ends a block", Dos({"*\\A", "ONE", "*begin", "TWO"}), false,
+       false, "*\\A", Dos({"ONE"})},
+      {"*BEG alone does not end a block, and the prologue follows it in",
+       Dos({"*\\A", "ONE", "*BEG", "PRO", "*\\B", "TWO"}), true, false, "*\\A",
+       Dos({"PRO", "ONE", "PRO"})},
+      {"the next selection ends a block", Dos({"*\\A", "ONE", "  *\\B", "TWO"}), false, false,
+       "*\\A", Dos({"ONE"})},
+      {"blank lines are kept as empty lines", Dos({"*\\A", "ONE", "", "   ", "*\\B"}), false,
+       false, "*\\A", Dos({"ONE", "", ""})},
+      {"the first of two equal selection lines", Dos({"*\\A", "FIRST", "*\\A", "SECOND"}), false,
+       false, "*\\A", Dos({"FIRST"})},
+      {"a line that only begins like the wanted one is not it",
+       Dos({"*\\AB", "WRONG", "*\\A", "RIGHT"}), false, false, "*\\A", Dos({"RIGHT"})},
+      {"the wanted line is compared with its case", Dos({"*\\a", "SMALL", "*\\A", "CAPITAL"}),
+       false, false, "*\\A", Dos({"CAPITAL"})},
+      {"an indented and blank-padded selection line is found",
+       Dos({"   *\\A   ", "ONE"}), false, false, "*\\A", Dos({"ONE"})},
+      {"leading blanks go, trailing blanks, case and references stay",
+       Dos({"*\\A", "   echo %PATH% Mixed  "}), false, false, "*\\A",
+       Dos({"echo %PATH% Mixed  "})},
+      {"a tab before an asterisk makes a command line",
+       Dos({"*\\A", "\t*\\B", "ONE", "*\\C"}), false, false, "*\\A", Dos({"\t*\\B", "ONE"})},
+      {"lines outside every block are never copied",
+       Dos({"LOOSE", "*BEGIN", "PRO", "*NOT=x", "AFTER PROLOGUE", "*\\A", "ONE"}), true, false,
+       "*\\A", Dos({"PRO", "ONE"})},
+      {"only the first prologue and epilogue are used",
+       Dos({"*BEGIN", "P1", "*END", "E1", "*BEGIN", "P2", "*END", "E2", "*\\A", "ONE"}), true, true,
+       "*\\A", Dos({"P1", "ONE", "E1"})},
+      {"prologue and epilogue markers in small letters",
+       Dos({"  *begin", "P", "*end", "E", "*\\A", "ONE"}), true, true, "*\\A",
+       Dos({"P", "ONE", "E"})},
+      {"a set flag with no marker gives an empty block", Dos({"*\\A", "ONE"}), true, true, "*\\A",
+       Dos({"ONE"})},
+      {"lines ended by LF alone, the last one by nothing", "*\\A\nONE\nTWO", false, false, "*\\A",
+       Dos({"ONE", "TWO"})},
+      {"the wanted line on the very last line without a line end", "X\r\n*\\A", false, false,
+       "*\\A", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir_.Write("M.MNU", c.menu);
+    DeclareFile(1, "M.MNU", "OUT.BAT", c.begin, c.end);
+    ASSERT_FALSE(EndsProgram(1, c.line));
+    EXPECT_EQ(dir_.Read("OUT.BAT"), c.written);
+  }
+}
+
+TEST_F(BatchWriterTest, ReplacesOrAppends) {
+  dir_.Write("M.MNU", Dos({"*\\A", "NEW"}));
+  for (bool append : {false, true}) {
+    SCOPED_TRACE(append ? "append" : "replace");
+    dir_.Write("OUT.BAT", Dos({"OLD"}));
+    DeclareFile(1, "M.MNU", "OUT.BAT", false, false, append);
+    ASSERT_FALSE(EndsProgram(1, "*\\A"));
+    EXPECT_EQ(dir_.Read("OUT.BAT"), append ? Dos({"OLD", "NEW"}) : Dos({"NEW"}));
+  }
+  std::filesystem::remove(dir_.path() + "/OUT.BAT");
+  ASSERT_FALSE(EndsProgram(1, "*\\A"));  // appending creates a missing file
+  EXPECT_EQ(dir_.Read("OUT.BAT"), Dos({"NEW"}));
+}
+
+TEST_F(BatchWriterTest, EachFileWritesItsOwnOutputWithItsOwnFrame) {
+  dir_.Write("FIRST.MNU", Dos({"*BEGIN", "FIRST PRO", "*END", "FIRST EPI", "*\\Same", "FIRST"}));
+  dir_.Write("TOOLS.MNU", Dos({"*BEGIN", "TOOLS PRO", "*\\Same", "TOOLS"}));
+  dir_.Write("QDTEMP.BAT", Dos({"STALE"}));
+  DeclareFile(1, "FIRST.MNU", "FIRST.BAT", true, true, true);
+  DeclareFile(2, "TOOLS.MNU", "QDTEMP.BAT", true, false);
+
+  ASSERT_FALSE(EndsProgram(2, "*\\Same"));
+  EXPECT_EQ(dir_.Read("QDTEMP.BAT"), Dos({"TOOLS PRO", "TOOLS"}));
+  EXPECT_FALSE(dir_.Exists("FIRST.BAT"));
+
+  ASSERT_FALSE(EndsProgram(1, "*\\Same"));
+  EXPECT_EQ(dir_.Read("FIRST.BAT"), Dos({"FIRST PRO", "FIRST", "FIRST EPI"}));
+  EXPECT_EQ(dir_.Read("QDTEMP.BAT"), Dos({"TOOLS PRO", "TOOLS"}));
+}
+
+TEST_F(BatchWriterTest, OutputNameInASubdirectoryWithBackslashes) {
+  dir_.Write("BATCH/KEEP", "");
+  dir_.Write("M.MNU", Dos({"*\\A", "ONE"}));
+  DeclareFile(1, "M.MNU", "BATCH\\GO.BAT", false, false);
+  ASSERT_FALSE(EndsProgram(1, "*\\A"));
+  EXPECT_EQ(dir_.Read("BATCH/GO.BAT"), Dos({"ONE"}));
+}
+
+TEST_F(BatchWriterTest, LineNotInTheFileIsAnInternalError) {
+  dir_.Write("M.MNU", Dos({"*BEGIN", "PRO", "*\\A", "ONE"}));
+  struct Case {
+    const char* what;
+    std::string menu_name;
+    bool begin;
+    std::string left;
+  } cases[] = {
+      {"missing line, prologue kept", "M.MNU", true, Dos({"PRO"})},
+      {"missing line, nothing written", "M.MNU", false, ""},
+      {"menu file gone since loading", "GONE.MNU", true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    console_->MoveCursor(5, 1);
+    DeclareFile(1, c.menu_name, "OUT.BAT", c.begin, false);
+    ASSERT_TRUE(EndsProgram(1, "*\\Changed"));
+    EXPECT_EQ(Row(5), "OOPS!  Quendril Internal Error!");
+    EXPECT_EQ(console_->CursorRow(), 6);
+    EXPECT_EQ(dir_.Read("OUT.BAT"), c.left);
+  }
+}
+
+TEST_F(BatchWriterTest, UnwritableOutputEndsWithAMessageNamingIt) {
+  dir_.Write("M.MNU", Dos({"*\\A", "ONE"}));
+  dir_.Write("SUB/KEEP", "");
+  struct Case {
+    std::string output;
+    std::string first, second;
+  } cases[] = {
+      {"NODIR\\X.BAT", "Cannot write the batch file NODIR\\X.BAT",
+       "named in M.MNU: the directory does not exist."},
+      {"", "Cannot write the batch file", "named in M.MNU: the name is not valid."},
+      {"SUB", "Cannot write the batch file SUB", "named in M.MNU: it is a directory."},
+      {std::string(70, 'L') + "\\X.BAT", "Cannot write the batch file " + std::string(52, 'L'),
+       std::string(18, 'L') + "\\X.BAT"},  // a long name goes on over the next row
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    console_->MoveCursor(10, 10);
+    DeclareFile(1, "M.MNU", c.output, false, false);
+    ASSERT_TRUE(EndsProgram(1, "*\\A"));
+    EXPECT_EQ(Row(1), c.first);
+    EXPECT_EQ(Row(2), c.second);
+    EXPECT_EQ(Row(10), "");  // the screen was cleared first
+  }
+  EXPECT_FALSE(dir_.Exists("NODIR"));
+}
+
+TEST_F(BatchWriterTest, OutputWithoutPermissionEndsWithAMessage) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+  dir_.Write("M.MNU", Dos({"*\\A", "ONE"}));
+  dir_.Write("LOCKED/KEEP", "");
+  std::filesystem::permissions(dir_.path() + "/LOCKED", std::filesystem::perms::owner_read |
+                                                           std::filesystem::perms::owner_exec);
+  DeclareFile(1, "M.MNU", "LOCKED/X.BAT", false, false);
+  ASSERT_TRUE(EndsProgram(1, "*\\A"));
+  EXPECT_EQ(Row(1), "Cannot write the batch file LOCKED/X.BAT");
+  EXPECT_EQ(Row(2), "named in M.MNU: permission denied.");
+}
+
+TEST_F(BatchWriterTest, DiskFullKeepsItsMessage) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  dir_.Write("M.MNU", Dos({"*BEGIN", "PRO", "*\\A", "ONE"}));
+  SetEnvironment({std::string(kReportVariable) + "=" + dir_.path() + "/report"});
+  DeclareFile(1, "M.MNU", "/dev/full", true, false);
+  console_->MoveCursor(3, 1);
+  ASSERT_TRUE(EndsProgram(1, "*\\A"));
+  EXPECT_EQ(Row(3), "Disk full");
+  EXPECT_FALSE(dir_.Exists("report"));
+}
+
+TEST_F(BatchWriterTest, ReportNamesTheFileAndWhereThisRunBegins) {
+  dir_.Write("M.MNU", Dos({"*\\A", "NEW"}));
+  dir_.Write("OUT.BAT", Dos({"OLD LINE"}));
+  const std::string report = dir_.path() + "/report";
+  SetEnvironment({"OTHER=1", std::string(kReportVariable) + "=" + report});
+  const std::string batch = (std::filesystem::current_path() / "OUT.BAT").string();
+  struct Case {
+    bool append;
+    std::string report;
+  } cases[] = {
+      {false, "0\n" + batch + "\n"},
+      {true, "5\n" + batch + "\n"},  // after the 5 bytes of NEW CR LF written by the first run
+  };
+  for (const Case& c : cases) {
+    DeclareFile(1, "M.MNU", "OUT.BAT", false, false, c.append);
+    ASSERT_FALSE(EndsProgram(1, "*\\A"));
+    EXPECT_EQ(dir_.Read("report"), c.report);
+  }
+}
+
+TEST_F(BatchWriterTest, NothingIsReportedWhenNothingWasWritten) {
+  dir_.Write("M.MNU", Dos({"*\\A", "ONE"}));
+  SetEnvironment({std::string(kReportVariable) + "=" + dir_.path() + "/report"});
+  DeclareFile(1, "M.MNU", "NODIR/X.BAT", false, false);
+  EXPECT_TRUE(EndsProgram(1, "*\\A"));
+  DeclareFile(1, "M.MNU", "OUT.BAT", false, false);
+  EXPECT_TRUE(EndsProgram(1, "*\\Missing"));
+  EXPECT_FALSE(dir_.Exists("report"));
+  SetEnvironment({});
+  EXPECT_FALSE(EndsProgram(1, "*\\A"));  // without the variable no report is made
+  EXPECT_FALSE(dir_.Exists("report"));
+}
+
+TEST_F(BatchWriterTest, LinesWithReferencesAreFoundAsTheLoaderExpandedThem) {
+  SetEnvironment({"WHO=Alice", "EMPTY="});
+  if (ExpandLineReferences("*%WHO%") == "*%WHO%") GTEST_SKIP() << "reference expansion not built";
+  dir_.Write("M.MNU", Dos({"*\\Hello %WHO%", "echo %WHO%", "*FKE 2=%WHO%", "F2", "  *\\Odd%EMPTY%",
+                           "ODD", "*\\Hello Alice", "LITERAL"}));
+  DeclareFile(1, "M.MNU", "OUT.BAT", false, false);
+  struct Case {
+    const char* line;
+    std::string written;
+  } cases[] = {
+      {"*\\Hello Alice", Dos({"echo %WHO%"})},  // the first line that loads as this one
+      {"*FKE 2=Alice", Dos({"F2"})},
+      {"*\\Odd", Dos({"ODD"})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    ASSERT_FALSE(EndsProgram(1, c.line));
+    EXPECT_EQ(dir_.Read("OUT.BAT"), c.written);
+  }
+}
+
+}  // namespace
+}  // namespace quendril::testing

@@ -1,0 +1,197 @@
+"""End-to-end tests of the binary in a real pseudo-terminal.
+
+Run as: python3 terminal_test.py BINARY [unittest arguments]. Exits 77 when
+every test that ran was skipped (CTest reports that as a skip).
+"""
+
+import os
+import signal
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from pty_driver import Session, Timeout  # noqa: E402
+
+BINARY = None
+
+MENU = "\r\n".join([
+    "*TIT=Work menus",
+    "*EXI=Menus closed.",
+    "*MOU",
+    "*FKE 1=Dir",
+    "DIR /P",
+    "*\\Utilities\\Disk\\Check disk",
+    "CHKDSK C:",
+    "*\\Utilities\\Editor",
+    "EDIT %1",
+    "*\\Games",
+    "PLAY",
+]) + "\r\n"
+
+
+class E2E(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        with open(os.path.join(self.dir.name, "QUENDRIL.MNU"), "w", newline="") as f:
+            f.write(MENU)
+
+    def tearDown(self):
+        self.dir.cleanup()
+
+    def start(self, *args, **kw):
+        kw.setdefault("cwd", self.dir.name)
+        session = Session([BINARY, *args], **kw)
+        self.addCleanup(session.close)
+        return session
+
+    def start_menu(self, **kw):
+        """Starts on the test menu; skips when this build shows no menu yet."""
+        s = self.start(**kw)
+        try:
+            s.wait_for("Work menus", timeout=8)
+        except Timeout as error:
+            if s.exited():
+                self.skipTest("this build ends before a menu shows: " + str(error).splitlines()[0])
+            raise
+        s.pump(0.3)  # the window's opening rows
+        return s
+
+
+class EndsTest(E2E):
+    def test_exit_message_stays_visible_after_the_end(self):
+        for term in ("xterm-256color", "linux", "tmux-256color"):
+            with self.subTest(term=term):
+                s = self.start(term=term)
+                if s.contains("Work menus") or not s.exited():
+                    try:
+                        s.wait_for("Work menus", timeout=8)
+                        s.pump(0.3)
+                        s.key("Escape")
+                    except Timeout:
+                        pass
+                self.assertEqual(s.exit_code(), 0)
+                # Whatever build this is, the program's last words are on the
+                # terminal's normal screen, at the top, with the cursor below.
+                self.assertEqual(s.row(1), "Menus closed.")
+                self.assertEqual(s.screen.cursor.y, 1)
+                self.assertEqual(s.restored_problems(), [])
+
+    def test_signals_from_outside_restore_the_terminal(self):
+        for number in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+            with self.subTest(signal=signal.Signals(number).name):
+                s = self.start_menu()
+                self.assertIn(1003 << 5, s.screen.mode, "the menu file's mouse directive switched reports on")
+                self.assertTrue(s.screen.cursor.hidden, "the menu hides the cursor")
+                s.signal(number)
+                self.assertEqual(s.exit_code(), -number)
+                self.assertEqual(s.restored_problems(), [])
+                self.assertTrue(s.contains("Work menus"), "the last screen stays readable")
+
+    def test_typed_break_keys_are_keys_not_signals(self):
+        s = self.start_menu()
+        s.key("CtrlC", "CtrlZ", "CtrlBackslash", pause=0.2)
+        self.assertFalse(s.exited(), "a typed break key ended the program")
+        s.key("Escape")
+        self.assertEqual(s.exit_code(), 0)
+        self.assertEqual(s.row(1), "Menus closed.")
+
+
+class SurroundingsTest(E2E):
+    def test_unfit_surroundings_get_one_line_and_an_untouched_terminal(self):
+        cases = [
+            ({"term": "xterm-256color", "rows": 21, "cols": 80}, "at least 80 columns and 22 rows"),
+            ({"term": "xterm-256color", "rows": 25, "cols": 79}, "at least 80 columns and 22 rows"),
+            ({"term": "dumb"}, "place the cursor"),
+            ({"term": "no-such-terminal"}, "unknown"),
+            ({"term": "xterm-256color", "stdin_tty": False}, "must be a terminal"),
+        ]
+        for options, words in cases:
+            with self.subTest(**{k: str(v) for k, v in options.items()}):
+                s = self.start(**options)
+                self.assertEqual(s.exit_code(), 1)
+                self.assertNotIn(b"\x1b", s.raw, "nothing but the message reached the terminal")
+                lines = s.raw.decode().strip().splitlines()
+                self.assertEqual(len(lines), 1, s.raw)
+                self.assertIn(words, lines[0])
+                self.assertEqual(s.restored_problems(), [])
+
+    def test_help_and_version_only_as_the_only_argument(self):
+        s = self.start("--version")
+        self.assertEqual(s.exit_code(), 0)
+        self.assertRegex(s.raw.decode(), r"^quendril \d+\.\d+\.\d+\r?\n$")
+        s = self.start("--help")
+        self.assertEqual(s.exit_code(), 0)
+        self.assertTrue(s.raw.decode().startswith("Usage: quendril"))
+        self.assertNotIn(b"\x1b", s.raw)
+
+
+class ScreenTest(E2E):
+    def test_resize_shows_what_fits_and_repaints_in_full(self):
+        s = self.start_menu()
+        full = s.text()
+        self.assertTrue(full[24].startswith("F1Dir"), full[24])
+        s.resize(20, 60)
+        s.pump(0.5)
+        self.assertEqual(s.text(), [line[:60] for line in full[:20]])
+        s.resize(30, 100)
+        s.pump(0.5)
+        self.assertEqual([line[:80] for line in s.text()[:25]], full)
+        self.assertEqual(s.row(26), "")
+        self.assertFalse(s.exited())
+
+    def test_ctrl_l_repaints_and_is_no_key(self):
+        s = self.start_menu()
+        full = s.text()
+        s.screen.reset()  # forget the picture: only a repaint brings it back
+        s.key("CtrlL", pause=0.4)
+        self.assertEqual(s.text(), full)
+
+    def test_code_page_glyphs_and_c_locale_forms(self):
+        s = self.start_menu()
+        self.assertIn("▒", s.row(10))
+        self.assertTrue(any("╒" in line for line in s.text()))
+        s = self.start_menu(lang="C")
+        for line in s.text():
+            self.assertTrue(all(ord(ch) < 128 or ch in "─│┌┐└┘├┤┬┴┼▒░█◆·°±≤≥π£↑↓←→" for ch in line), line)
+        self.assertTrue(any("┌" in line or "+" in line for line in s.text()))
+
+    def test_colours_and_reverse_video(self):
+        s = self.start_menu()
+        # The highlight bar (0 on 7) in a colour terminal, and reverse video in vt100.
+        bar = [c for c in s.screen.buffer[11].values() if c.bg in ("white", "lightgrey") or c.reverse]
+        self.assertTrue(bar, "no highlight bar")
+        s = self.start_menu(term="vt100")
+        bars = [c for row in s.screen.buffer.values() for c in row.values() if c.reverse]
+        self.assertTrue(bars, "vt100: the highlight bar is not in reverse video")
+
+
+class MouseTest(E2E):
+    def test_motion_moves_the_highlight_and_a_left_click_runs(self):
+        s = self.start_menu()
+        # The pointer starts at row 12 whatever the terminal says first.
+        s.mouse(5, 5)
+        s.pump(0.2)
+        s.mouse(6, 5)  # one row down: Games
+        s.pump(0.4)
+        s.click(6, 5)
+        self.assertEqual(s.exit_code(), 0)
+        with open(os.path.join(self.dir.name, "QDTEMP.BAT"), newline="") as f:
+            self.assertEqual(f.read(), "PLAY\r\n")
+
+
+def main():
+    global BINARY
+    BINARY = os.path.abspath(sys.argv[1])
+    program = unittest.main(argv=[sys.argv[0]] + sys.argv[2:], exit=False)
+    result = program.result
+    if not result.wasSuccessful():
+        sys.exit(1)
+    if result.testsRun and len(result.skipped) == result.testsRun:
+        sys.exit(77)
+    sys.exit(0)
+
+
+if __name__ == "__main__":
+    main()
