@@ -2,6 +2,7 @@
 // the exit, and the catch that every other end of the program unwinds to.
 #include "core/program.h"
 
+#include <exception>
 #include <new>
 
 #include "core/command_line.h"
@@ -28,7 +29,7 @@ void SetStartingValues() {
 void RunSequence(const std::vector<std::string>& arguments) {
   int rows = 0, cols = 0;
   ProbeScreen(rows, cols);
-  if (rows == 0 || cols == 0) {
+  if (rows <= 0 || cols <= 0) {
     rows = 25;
     cols = 80;
   }
@@ -52,15 +53,19 @@ void RunSequence(const std::vector<std::string>& arguments) {
   OpenMenuWindow();
   ListMenuItems();
   RunMenuLoop();
+  ShowExitMessage();
+}
 
+}  // namespace
+
+void ShowExitMessage() {
   Console& console = TheConsole();
   console.Clear();
+  console.MoveCursor(1, 1);
   console.Write(gSettings.exitMessage);
   console.LineEnd();
   console.Flush();
 }
-
-}  // namespace
 
 int RunProgram(const std::vector<std::string>& arguments) {
   ResetRandom();
@@ -69,6 +74,10 @@ int RunProgram(const std::vector<std::string>& arguments) {
       RunSequence(arguments);
     } catch (const std::bad_alloc&) {
       OnRuntimeError(kErrOutOfMemory);
+    } catch (const std::exception&) {
+      // A failure of the library that no part turned into a number of its
+      // own: reported as an unexpected error instead of aborting the program.
+      OnRuntimeError(kErrIllegalFunction);
     }
   } catch (const ProgramEnd& end) {
     TheConsole().Flush();

@@ -11,4 +11,8 @@ namespace quendril {
 /// given command-line arguments; returns the exit status, which is always 0.
 int RunProgram(const std::vector<std::string>& arguments);
 
+/// The normal end's screen: cleared, the exit message at the top left and a
+/// line break (an empty message leaves an empty line), in the colours in effect.
+void ShowExitMessage();
+
 }  // namespace quendril

@@ -135,7 +135,7 @@ int OpenDescriptor(const std::string& path, FileMode mode) {
                     : S_ISREG(info.st_mode) || S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode);
   if (!usable) {
     close(fd);
-    errno = EACCES;
+    errno = S_ISDIR(info.st_mode) ? EISDIR : EACCES;
     return -1;
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -221,11 +221,14 @@ int OpenTextFile(const std::string& name, FileMode mode) {
   std::string path = ResolveDosName(name, mode != FileMode::kInput, error);
   if (error != 0) {
     OnRuntimeError(error);
+    errno = error == kErrBadFileName ? EINVAL : error == kErrPathNotFound ? ENOTDIR : ENOENT;
     return 0;
   }
   int fd = OpenDescriptor(path, mode);
   if (fd < 0) {
-    OnRuntimeError(ErrorFromErrno(errno));
+    int cause = errno;
+    OnRuntimeError(ErrorFromErrno(cause));
+    errno = cause;
     return 0;
   }
   int number = next_number++;

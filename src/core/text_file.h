@@ -16,6 +16,8 @@ enum class FileMode { kInput, kOutput, kAppend };
 /// Opens the file `name` in `mode`. Returns a file number above 0, or 0 when
 /// the open failed with an ignorable error (already handed to the trap).
 /// Input comes only from regular files; anything else is an access error (75).
+/// After a failed open errno holds the cause (EISDIR for a directory; ENOENT,
+/// ENOTDIR or EINVAL when the name could not be resolved).
 int OpenTextFile(const std::string& name, FileMode mode);
 /// Reads the next line (CR LF or LF ends it; a Ctrl-Z ends the file) into
 /// `line`; a line longer than 32767 bytes keeps its first 32767. Returns

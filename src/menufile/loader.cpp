@@ -44,7 +44,8 @@ namespace {
 
 MenuFileEntry& FileAt(int index) { return gStore.files[static_cast<size_t>(index)]; }
 
-// The separator, then PATH's value: field t lies after the t-th separator.
+}  // namespace
+
 std::string CollectSearchList() {
   std::string list;
   for (const std::string& entry : TheMachine().environment) {
@@ -58,6 +59,8 @@ std::string CollectSearchList() {
   }
   return list;
 }
+
+namespace {
 
 // Field `t` (from 1) of the search list; false when it does not exist.
 bool SearchField(const std::string& list, int t, std::string& field) {
@@ -84,27 +87,35 @@ std::string JoinSearchDirectory(const std::string& field, const std::string& bas
   return directory + base;
 }
 
-// Finds the entry's file; its name becomes the last candidate tried.
+// Finds the entry's file; its name becomes the last candidate tried, or the
+// bare base name when the search along PATH failed.
 bool FindMenuFile(MenuFileEntry& entry, const std::string& search_list) {
-  std::string candidate = entry.name;
-  bool found = false;
-  for (int tried = 1;; ++tried) {
-    if (MenuFileExists(candidate)) {
-      found = true;
-      break;
+  if (!gSettings.searchPath) return MenuFileExists(entry.name);
+  std::vector<std::string> candidates = SearchCandidates(entry.name, search_list);
+  for (size_t i = 0; i + 1 < candidates.size(); ++i) {
+    if (MenuFileExists(candidates[i])) {
+      entry.name = candidates[i];
+      return true;
     }
-    if (!gSettings.searchPath) break;
-    std::string base = BaseNameOf(candidate);
-    std::string field;
-    if (!SearchField(search_list, tried, field)) {
-      candidate = base;
-      break;
-    }
-    candidate = JoinSearchDirectory(field, base);
   }
-  entry.name = candidate;
-  return found;
+  entry.name = candidates.back();
+  return false;
 }
+
+}  // namespace
+
+std::vector<std::string> SearchCandidates(const std::string& name, const std::string& search_list) {
+  std::vector<std::string> candidates{name};
+  const std::string base = BaseNameOf(name);
+  std::string field;
+  for (int t = 1; SearchField(search_list, t, field); ++t) {
+    candidates.push_back(JoinSearchDirectory(field, base));
+  }
+  candidates.push_back(base);
+  return candidates;
+}
+
+namespace {
 
 bool IsDuplicate(int index) {
   const std::string name = UpperCase(FileAt(index).name);
@@ -197,6 +208,9 @@ void HandleOnlyEntryMissing() {
     AddMenuFiles(typed);
   }
   if (gStore.fileCount > 0) return;
+  // An earlier file's "<Press a key>" may still stand on the bottom row; it
+  // must not be left under the program's last words.
+  BlankBottomRow();
   console.MoveCursor(gSettings.rows - 1, 1);
   console.LineEnd();
   console.Write("MenuFile not Found!  " + FileAt(gStore.currentFile).name);

@@ -28,7 +28,8 @@ std::string ExpandLineReferences(const std::string& line) {
     // leave the rest of the line as it stands.
     if (replacements == kMaxLineReplacements) break;
     std::string value = LookUpEnvironment(name);
-    if (text.size() - (p2 - p1 + 1) + value.size() > kMaxExpandedLine) break;
+    size_t reference_size = p2 - p1 + 1;
+    if (value.size() > reference_size && text.size() - reference_size + value.size() > kMaxExpandedLine) break;
     text = text.substr(0, p1) + value + text.substr(p2 + 1);
     upper = UpperCase(text);
     ++replacements;

@@ -10,7 +10,7 @@ namespace quendril {
 /// Most references one asterisk line expands; further ones stay as written.
 constexpr int kMaxLineReplacements = 256;
 /// Longest text a line may grow to by expansion; a reference whose value
-/// would make it longer stops the expansion there.
+/// would make it longer than this stops the expansion there.
 constexpr size_t kMaxExpandedLine = 32767;
 
 enum class LineKind { kCommand, kSelection, kDirective };

@@ -19,7 +19,11 @@ constexpr std::array<const char*, 12> kMonths = {"January", "February", "March",
                                                  "September", "October", "November", "December"};
 
 // A number as the clock writes it: one blank, then its digits.
-std::string NumberText(int number) { return " " + std::to_string(number); }
+std::string NumberText(int number) {
+  std::string text(1, ' ');
+  text += std::to_string(number);
+  return text;
+}
 
 // The time of day as eight characters, "14:07:00".
 std::string TimeOfDay() {
@@ -34,7 +38,13 @@ std::string TimeOfDay() {
 std::string DFRMAT(int month, int day, int year) {
   if (year < 1800) year += 1900;
   const std::string name = month >= 1 && month <= 12 ? kMonths[static_cast<size_t>(month - 1)] : "";
-  return " " + name + NumberText(day) + "," + NumberText(year) + " ";
+  std::string text(1, ' ');
+  text += name;
+  text += NumberText(day);
+  text += ',';
+  text += NumberText(year);
+  text += ' ';
+  return text;
 }
 
 std::string TFRMAT(int suffix) {
@@ -46,7 +56,9 @@ std::string TFRMAT(int suffix) {
   } else {
     text = NumberText(hour > 12 ? hour - 12 : hour);
   }
-  text += ":" + time.substr(3, 2) + " ";
+  text += ':';
+  text.append(time, 3, 2);
+  text += ' ';
   if (suffix != 0) text += hour < 12 ? "am" : "pm";
   return text;
 }

@@ -39,6 +39,14 @@ void DrawCurtain() {
   }
 }
 
+// A row of the box: its left edge, a middle part and its right edge.
+std::string BoxRow(unsigned char left, const std::string& middle, unsigned char right) {
+  std::string row(1, static_cast<char>(left));
+  row += middle;
+  row += static_cast<char>(right);
+  return row;
+}
+
 void PutAt(int row, int column, const std::string& text) {
   if (row > gSettings.rows || column > gSettings.cols) return;
   TheConsole().MoveCursor(row, column);
@@ -48,13 +56,13 @@ void PutAt(int row, int column, const std::string& text) {
 void DrawHeaderBox() {
   TheConsole().SetColours(13, 1);
   const std::string blanks(kHeaderWidth - 2, ' ');
-  PutAt(1, 1, "\xD6" + Repeat(196, kHeaderWidth - 2) + "\xB7");  // ╓──╖
-  PutAt(2, 1, "\xBA" + blanks + "\xBA");                         // ║  ║
+  PutAt(1, 1, BoxRow(214, Repeat(196, kHeaderWidth - 2), 183));  // ╓──╖
+  PutAt(2, 1, BoxRow(186, blanks, 186));                         // ║  ║
   PutAt(2, 4, kProductLine);
-  PutAt(3, 1, "\xBA" + blanks + "\xBA");
+  PutAt(3, 1, BoxRow(186, blanks, 186));
   PutAt(3, 4, kTagLine);
   PutAt(3, 59, kCopyrightLine);
-  PutAt(4, 1, "\xD3" + Repeat(196, kHeaderWidth - 2) + "\xBD");  // ╙──╜
+  PutAt(4, 1, BoxRow(211, Repeat(196, kHeaderWidth - 2), 189));  // ╙──╜
 }
 
 // The keys 1 to 10 that have a label, as name and label, on the last row;
@@ -79,7 +87,9 @@ void DrawKeyBar() {
     const std::string& label = gStore.keys[static_cast<size_t>(k)].label;
     if (label.empty()) continue;
     console.SetColours(0, 7);
-    console.Write(k == 10 ? std::string("F10") : "F" + std::to_string(k));
+    std::string name(1, 'F');
+    name += std::to_string(k);
+    console.Write(name);
     console.SetColours(7, 0);
     console.Write(label.substr(0, width));
     if (k != 10) console.Write(" ");

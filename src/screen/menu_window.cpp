@@ -46,14 +46,22 @@ void PlaceWindow(MenuWindow& window) {
   window.leftColumn = 2 + RandomOffset(gSettings.cols - window.width - 7);
 }
 
+// A frame row: its left corner or edge, w + 2 fill characters and its right one.
+std::string Edged(unsigned char left, unsigned char fill, int w, unsigned char right) {
+  std::string row(1, static_cast<char>(left));
+  row += Repeat(fill, w + 2);
+  row += static_cast<char>(right);
+  return row;
+}
+
 // The text of frame row r of a window of inner width w (row 14 holds none).
 std::string FrameRow(int r, int w) {
   switch (r) {
-    case 0: return "\xD5" + Repeat(205, w + 2) + "\xB8";   // ╒═╕
-    case 2: return "\xC6" + Repeat(205, w + 2) + "\xB5";   // ╞═╡
-    case 13: return "\xD4" + Repeat(205, w + 2) + "\xBE";  // ╘═╛
+    case 0: return Edged(213, 205, w, 184);   // ╒═╕
+    case 2: return Edged(198, 205, w, 181);   // ╞═╡
+    case 13: return Edged(212, 205, w, 190);  // ╘═╛
     case 14: return {};
-    default: return "\xB3" + std::string(static_cast<size_t>(w + 2), ' ') + "\xB3";  // │ │
+    default: return Edged(179, ' ', w, 179);  // │ │
   }
 }
 

@@ -44,30 +44,44 @@ void DrawItemBar(int foreground, int background) {
   int value = HighlightedValue();
   if (value == 0) return;
   const MenuWindow& window = TopWindow();
-  const std::string& label = gStore.selections[value].path;
-  int padding = std::max(0, window.width - static_cast<int>(label.size()));
+  // Cut like ListMenuItems cuts it, so the bar covers exactly the item's text.
+  const std::string label = gStore.selections[value].path.substr(0, static_cast<size_t>(std::max(0, window.width)));
+  int padding = window.width - static_cast<int>(label.size());
   Console& console = TheConsole();
   console.SetColours(foreground, background);
   console.MoveCursor(window.topRow + 3 + window.cursorItem - window.topItem, window.leftColumn + 2);
   console.Write(label + std::string(static_cast<size_t>(padding), ' '));
 }
 
-// Waits for a key while keeping the clock current. Each pass shows what was
-// drawn since the last one in one flush, polls the mouse before the
-// keyboard, and when neither has a key blocks on the input until a key or
-// mouse report arrives or the clock's text can next change.
+// Waits for a key while keeping the clock current, polling the mouse before
+// the keyboard. The first pass shows the cycle's drawing in one flush. When
+// no key is there the wait blocks on the input until a key or mouse report
+// arrives or the clock's text can next change; after a wake, a pass that
+// finds no key flushes the clock before blocking again. With the mouse on,
+// a pass that finds nothing is followed by one more before blocking: the
+// keyboard read may just have taken in a mouse report that only the next
+// mouse poll can see.
 std::string WaitForMenuKey() {
   Console& console = TheConsole();
-  for (;;) {
+  bool woke = false;
+  bool polledAgain = false;
+  for (bool first = true;; first = false) {
     ShowClock();
-    console.Flush();
+    if (first) console.Flush();
     std::string key;
     if (gSettings.mouseFlag != 0) MouseToKey(key);
     if (key.empty()) key = console.PollKey();
     if (!key.empty()) return key;
+    if (gSettings.mouseFlag != 0 && !polledAgain) {
+      polledAgain = true;
+      continue;
+    }
+    if (woke) console.Flush();
     int timeout = 60000;
     if (Clock* clock = TheMachine().clock) timeout = clock->MillisecondsToNextMinute();
     console.WaitForInput(std::max(1, timeout));
+    woke = true;
+    polledAgain = false;
   }
 }
 

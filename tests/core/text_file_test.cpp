@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <vector>
 
@@ -140,7 +141,13 @@ TEST_F(TextFileTest, WhatCannotBeReadOpensNothingAndDoesNotHang) {
   }
   // A directory is no output file either.
   EXPECT_EQ(OpenTextFile("MENUS", FileMode::kOutput), 0);
+  EXPECT_EQ(errno, EISDIR);
   EXPECT_EQ(OpenTextFile("menus", FileMode::kAppend), 0);
+  EXPECT_EQ(errno, EISDIR);
+  EXPECT_EQ(OpenTextFile("menus", FileMode::kInput), 0);
+  EXPECT_EQ(errno, EISDIR);  // the cause stays readable for a message
+  EXPECT_EQ(OpenTextFile("NODIR\\QDTEMP.BAT", FileMode::kOutput), 0);
+  EXPECT_EQ(errno, ENOTDIR);
   EXPECT_TRUE(NothingPrinted());
   EXPECT_TRUE(std::filesystem::is_directory("MENUS"));
 }

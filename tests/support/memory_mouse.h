@@ -55,7 +55,7 @@ class MemoryMouse : public MouseDriver {
   std::vector<std::pair<int, int>> set_positions;  // (x, y) of every SetPosition
 
  private:
-  static size_t Index(int button) { return button == 0 ? 0 : 1; }
+  static std::size_t Index(int button) { return button == 0 ? 0 : 1; }
   void Clamp();
 
   int rows_, cols_;

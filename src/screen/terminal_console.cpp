@@ -1,0 +1,590 @@
+// The terminal console over ncursesw: cells, colours, cursor, keys, the
+// mouse reports, resize, and the one restore that every end reaches.
+//
+// curses draws the screen and sends only what changed; input does not go
+// through curses but is read from the terminal and decoded by DecodeInput,
+// so that Escape answers at once and mouse reports are ours to parse.
+#include "screen/terminal_console.h"
+
+#include <curses.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <term.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+#include "core/error_trap.h"
+#include "screen/cp437.h"
+
+namespace quendril {
+
+namespace {
+
+// How long the rest of an escape sequence may take to arrive before a lone
+// ESC counts as the Escape key.
+constexpr int kEscapeWaitMs = 25;
+
+constexpr char kMouseOn[] = "\x1b[?1000h\x1b[?1003h\x1b[?1006h";
+constexpr char kMouseOff[] = "\x1b[?1006l\x1b[?1003l\x1b[?1000l";
+
+// The state that signal handlers and the exit hook reach: plain data only.
+volatile sig_atomic_t g_active = 0;     // the terminal is ours
+volatile sig_atomic_t g_mouse_on = 0;   // mouse reports were switched on
+struct termios g_saved_termios;
+bool g_have_termios = false;
+char g_restore_text[256];               // precomposed: attributes off, cursor normal, to the last row
+volatile sig_atomic_t g_restore_length = 0;
+std::string g_shape_normal;             // resets the cursor shape, when the terminal has shapes
+int g_wake_pipe[2] = {-1, -1};
+TerminalConsole* g_console = nullptr;
+int g_final_row = 1;                    // the row below the program's last text
+bool g_at_exit_registered = false;
+
+const int kEndSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+const int kWakeSignals[] = {SIGWINCH, SIGCONT};
+struct sigaction g_old_actions[NSIG];
+
+void WriteAll(const char* text, size_t length) {
+  while (length > 0) {
+    ssize_t n = write(STDOUT_FILENO, text, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text += n;
+    length -= static_cast<size_t>(n);
+  }
+}
+
+// Restores the terminal from inside a signal handler: only write(2) and
+// tcsetattr, then the signal's earlier action runs as it would have.
+void OnEndSignal(int signal_number) {
+  int saved_errno = errno;
+  if (g_active) {
+    g_active = 0;
+    if (g_mouse_on) WriteAll(kMouseOff, sizeof kMouseOff - 1);
+    WriteAll(g_restore_text, static_cast<size_t>(g_restore_length));
+    if (g_have_termios) tcsetattr(STDIN_FILENO, TCSADRAIN, &g_saved_termios);
+  }
+  sigaction(signal_number, &g_old_actions[signal_number], nullptr);
+  raise(signal_number);  // delivered when this handler returns
+  errno = saved_errno;
+}
+
+void OnWakeSignal(int signal_number) {
+  int saved_errno = errno;
+  char byte = static_cast<char>(signal_number);
+  if (g_wake_pipe[1] >= 0) (void)!write(g_wake_pipe[1], &byte, 1);
+  errno = saved_errno;
+}
+
+void InstallHandlers() {
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  for (int s : kEndSignals) sigaddset(&action.sa_mask, s);
+  action.sa_handler = OnEndSignal;
+  for (int s : kEndSignals) {
+    struct sigaction old {};
+    sigaction(s, nullptr, &old);
+    if (old.sa_handler == SIG_IGN) continue;  // e.g. SIGHUP under nohup stays ignored
+    g_old_actions[s] = old;
+    sigaction(s, &action, nullptr);
+  }
+  action.sa_handler = OnWakeSignal;
+  action.sa_flags = SA_RESTART;
+  for (int s : kWakeSignals) sigaction(s, &action, &g_old_actions[s]);
+}
+
+void RemoveHandlers() {
+  for (int s : kEndSignals) {
+    struct sigaction current {};
+    sigaction(s, nullptr, &current);
+    if (current.sa_handler == OnEndSignal) sigaction(s, &g_old_actions[s], nullptr);
+  }
+  for (int s : kWakeSignals) sigaction(s, &g_old_actions[s], nullptr);
+}
+
+bool Usable(const char* capability) { return capability != nullptr && capability != reinterpret_cast<char*>(-1); }
+
+std::string Capability(const char* name) {
+  const char* text = tigetstr(name);
+  return Usable(text) ? std::string(text) : std::string();
+}
+
+// The text that moves the cursor to `row` (0-based), column 0.
+std::string CursorTo(int row) {
+  if (!Usable(cursor_address)) return "\r\n";
+  const char* text = tiparm(cursor_address, row, 0);
+  return text != nullptr ? std::string(text) : std::string();
+}
+
+// Prepares what a signal handler writes: attributes off, the cursor shown
+// with its normal shape, the cursor on the bottom row.
+void ComposeRestore() {
+  std::string text = Capability("sgr0") + Capability("cnorm") + g_shape_normal + CursorTo(LINES - 1);
+  if (text.size() > sizeof g_restore_text) text.resize(0);
+  sigset_t all, old;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &old);
+  std::memcpy(g_restore_text, text.data(), text.size());
+  g_restore_length = static_cast<sig_atomic_t>(text.size());
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+long long NowMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+char32_t FirstCodePoint(const char* text) {
+  auto b = reinterpret_cast<const unsigned char*>(text);
+  if (b[0] < 0x80) return b[0];
+  if ((b[0] & 0xE0) == 0xC0) return ((b[0] & 0x1Fu) << 6) | (b[1] & 0x3Fu);
+  if ((b[0] & 0xF0) == 0xE0) return ((b[0] & 0x0Fu) << 12) | ((b[1] & 0x3Fu) << 6) | (b[2] & 0x3Fu);
+  return ((b[0] & 0x07u) << 18) | ((b[1] & 0x3Fu) << 12) | ((b[2] & 0x3Fu) << 6) | (b[3] & 0x3Fu);
+}
+
+void TerminalSize(int& height, int& width) {
+  winsize size{};
+  height = width = 0;
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0) {
+    height = size.ws_row;
+    width = size.ws_col;
+  }
+}
+
+}  // namespace
+
+int CursesColourOf(int pc_colour) {
+  static const int kCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                 COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+  return kCurses[pc_colour & 7] + (pc_colour >= 8 ? 8 : 0);
+}
+
+CursesStyle StyleFor(int foreground, int background, ColourMode mode) {
+  foreground &= 15;
+  background &= 7;
+  CursesStyle style;
+  switch (mode) {
+    case ColourMode::kNone:
+      style.reverse = background == 7;  // the highlight bar and the key names
+      break;
+    case ColourMode::kEight:
+      // 64 pairs: pair 0, the terminal's own colours, stands for 0 on 0,
+      // which shows nothing either way.
+      style.pair = background * 8 + (foreground & 7);
+      style.bold = foreground >= 8;
+      break;
+    case ColourMode::kSixteen:
+      style.pair = background * 16 + foreground + 1;
+      break;
+  }
+  return style;
+}
+
+char NarrowFormOf(unsigned char code, bool& acs) {
+  acs = true;
+  switch (code) {
+    case 179: case 186: return 'x';                      // │ ║
+    case 196: case 205: return 'q';                      // ─ ═
+    case 218: case 201: case 213: case 214: return 'l';  // ┌ ╔ ╒ ╓
+    case 191: case 187: case 184: case 183: return 'k';  // ┐ ╗ ╕ ╖
+    case 192: case 200: case 212: case 211: return 'm';  // └ ╚ ╘ ╙
+    case 217: case 188: case 190: case 189: return 'j';  // ┘ ╝ ╛ ╜
+    case 195: case 204: case 198: case 199: return 't';  // ├ ╠ ╞ ╟
+    case 180: case 185: case 181: case 182: return 'u';  // ┤ ╣ ╡ ╢
+    case 194: case 203: case 209: case 210: return 'w';  // ┬ ╦ ╤ ╥
+    case 193: case 202: case 207: case 208: return 'v';  // ┴ ╩ ╧ ╨
+    case 197: case 206: case 215: case 216: return 'n';  // ┼ ╬ ╫ ╪
+    case 176: return 'h';                                // ░ board
+    case 177: case 178: return 'a';                      // ▒ ▓ checker board
+    case 219: case 220: case 221: case 222: case 223: return '0';  // blocks
+    case 4: return '`';                                  // ♦
+    case 7: case 249: case 250: case 254: return '~';    // bullets, ■
+    case 248: return 'f';                                // °
+    case 241: return 'g';                                // ±
+    case 242: return 'z';                                // ≥
+    case 243: return 'y';                                // ≤
+    case 227: return '{';                                // π
+    case 156: return '}';                                // £
+    case 24: case 30: return '-';                        // ↑ ▲
+    case 25: case 31: return '.';                        // ↓ ▼
+    case 26: case 16: return '+';                        // → ►
+    case 27: case 17: return ',';                        // ← ◄
+    default: break;
+  }
+  acs = false;
+  if (code >= 32 && code < 127) return static_cast<char>(code);
+  if (code == 0 || code == 255) return ' ';
+  // Letters with accents keep their base letter where it is plain.
+  static const char kLatin[] = "CueaaaaceeeiiiAAEaAooouuyOUc$Y?faiounNao?";  // 128..168
+  if (code >= 128 && code <= 168) return kLatin[code - 128];
+  return '?';
+}
+
+bool TerminalConsole::CheckTerminal(std::string& why) {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    why = "quendril: standard input and output must be a terminal";
+    return false;
+  }
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0) {
+    why = "quendril: the terminal type (TERM) is unset or \"dumb\"; a terminal that can place the cursor is needed";
+    return false;
+  }
+  int error = 0;
+  if (setupterm(term, STDOUT_FILENO, &error) != OK) {
+    why = std::string("quendril: the terminal type \"") + term +
+          "\" (TERM) is unknown here; a terminal that can place the cursor is needed";
+    return false;
+  }
+  bool addressable = Usable(tigetstr("cup"));
+  int height = 0, width = 0;
+  TerminalSize(height, width);
+  if (height == 0 || width == 0) {
+    height = tigetnum("lines");
+    width = tigetnum("cols");
+  }
+  del_curterm(cur_term);
+  if (!addressable) {
+    why = std::string("quendril: the terminal type \"") + term +
+          "\" cannot place the cursor; a terminal that can is needed";
+    return false;
+  }
+  if (height < kMinTerminalRows || width < kMinTerminalColumns) {
+    why = "quendril: the terminal has " + std::to_string(width) + " columns and " + std::to_string(height) +
+          " rows; at least " + std::to_string(kMinTerminalColumns) + " columns and " +
+          std::to_string(kMinTerminalRows) + " rows are needed";
+    return false;
+  }
+  return true;
+}
+
+TerminalConsole::TerminalConsole() {
+  std::setlocale(LC_ALL, "");
+  utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+
+  // Everything that gives the terminal back is in place before it is touched.
+  g_have_termios = tcgetattr(STDIN_FILENO, &g_saved_termios) == 0;
+  if (g_wake_pipe[0] < 0 && pipe2(g_wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) g_wake_pipe[0] = g_wake_pipe[1] = -1;
+  g_console = this;
+  if (!g_at_exit_registered) {
+    std::atexit([] { TerminalConsole::Restore(); });
+    g_at_exit_registered = true;
+  }
+  InstallHandlers();
+  g_active = 1;
+
+  if (newterm(nullptr, stdout, stdin) == nullptr) {
+    g_active = 0;
+    RemoveHandlers();
+    throw std::runtime_error("cannot start the terminal");
+  }
+  raw();
+  noecho();
+  nonl();
+  meta(stdscr, TRUE);
+  intrflush(stdscr, FALSE);
+  leaveok(stdscr, FALSE);
+  clearok(curscr, TRUE);
+
+  if (has_colors() && start_color() == OK) {
+    use_default_colors();  // also keeps curses from blanking the bottom row at the end
+    if (COLORS >= 16 && COLOR_PAIRS >= 129) {
+      colour_mode_ = ColourMode::kSixteen;
+    } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
+      colour_mode_ = ColourMode::kEight;
+    }
+    int foregrounds = colour_mode_ == ColourMode::kSixteen ? 16 : 8;
+    if (colour_mode_ != ColourMode::kNone) {
+      for (int bg = 0; bg < 8; ++bg) {
+        for (int fg = 0; fg < foregrounds; ++fg) {
+          int pair = StyleFor(fg, bg, colour_mode_).pair;
+          if (pair != 0) init_pair(static_cast<short>(pair), static_cast<short>(CursesColourOf(fg)),
+                                   static_cast<short>(CursesColourOf(bg)));
+        }
+      }
+    }
+  }
+  if (Usable(tigetstr("Ss"))) {
+    std::string reset = Capability("Se");
+    g_shape_normal = reset.empty() ? std::string("\x1b[0 q") : reset;
+  }
+
+  // Stay on the terminal's normal screen, so that the last messages remain
+  // readable after the end: let curses enter its alternate screen with its
+  // first update, leave it at once, and have the next update draw it all.
+  if (Usable(exit_ca_mode)) {
+    std::string leave = exit_ca_mode;
+    wnoutrefresh(stdscr);
+    doupdate();
+    WriteAll(leave.data(), leave.size());
+    clearok(curscr, TRUE);
+  }
+
+  rows_ = LINES;
+  columns_ = COLS;
+  cells_.assign(static_cast<size_t>(rows_ * columns_), Cell{});
+  wide_glyphs_.resize(256);
+  for (int code = 0; code < 256; ++code) {
+    wide_glyphs_[static_cast<size_t>(code)] = static_cast<int>(FirstCodePoint(Cp437Glyph(static_cast<unsigned char>(code))));
+  }
+  mouse_.SetBounds(rows_, columns_);
+  ComposeRestore();
+  DrawAll();
+}
+
+TerminalConsole::~TerminalConsole() {
+  Restore();
+  RemoveHandlers();
+  if (g_console == this) g_console = nullptr;
+}
+
+void TerminalConsole::Restore() {
+  if (!g_active) return;
+  g_active = 0;
+  if (g_mouse_on) {
+    WriteAll(kMouseOff, sizeof kMouseOff - 1);
+    g_mouse_on = 0;
+  }
+  if (g_console != nullptr) g_final_row = g_console->row_;
+  endwin();
+  // endwin leaves the cursor on the bottom row; put it below the last text
+  // instead, where the shell's prompt then follows the program's messages.
+  std::string after = g_shape_normal + CursorTo(std::clamp(g_final_row, 1, std::max(LINES, 1)) - 1);
+  std::fflush(stdout);
+  WriteAll(after.data(), after.size());
+  if (g_have_termios) tcsetattr(STDIN_FILENO, TCSADRAIN, &g_saved_termios);
+}
+
+// --- output ---
+
+void TerminalConsole::Draw(int row, int column) {
+  if (row > LINES || column > COLS) return;  // beyond a terminal made smaller
+  const Cell& cell = CellAt(row, column);
+  CursesStyle style = StyleFor(cell.fg, cell.bg, colour_mode_);
+  attr_t attributes = (style.bold ? A_BOLD : 0) | (style.reverse ? A_REVERSE : 0);
+  if (utf8_) {
+    wchar_t text[2] = {static_cast<wchar_t>(wide_glyphs_[cell.ch]), 0};
+    cchar_t wide{};
+    setcchar(&wide, text, attributes, static_cast<short>(style.pair), nullptr);
+    mvwadd_wch(stdscr, row - 1, column - 1, &wide);
+  } else {
+    bool acs = false;
+    char form = NarrowFormOf(cell.ch, acs);
+    chtype ch = acs ? NCURSES_ACS(form) : static_cast<chtype>(static_cast<unsigned char>(form));
+    mvwaddch(stdscr, row - 1, column - 1, ch | attributes | COLOR_PAIR(style.pair));
+  }
+  dirty_ = true;
+}
+
+void TerminalConsole::DrawAll() {
+  for (int row = 1; row <= rows_; ++row) {
+    for (int column = 1; column <= columns_; ++column) Draw(row, column);
+  }
+}
+
+void TerminalConsole::Repaint() {
+  werase(stdscr);
+  DrawAll();
+  clearok(curscr, TRUE);
+  shown_visibility_ = -1;
+  shown_shape_ = 0;
+  dirty_ = true;
+  Flush();
+}
+
+void TerminalConsole::Clear() {
+  std::fill(cells_.begin(), cells_.end(), Cell{' ', static_cast<unsigned char>(fg_), static_cast<unsigned char>(bg_)});
+  DrawAll();
+  row_ = column_ = 1;
+}
+
+void TerminalConsole::SetColours(int foreground, int background) {
+  fg_ = foreground & 15;
+  bg_ = background & 7;
+}
+
+void TerminalConsole::MoveCursor(int row, int column) {
+  row_ = std::clamp(row, 1, rows_);
+  column_ = std::clamp(column, 1, columns_);
+  dirty_ = true;
+}
+
+void TerminalConsole::ShowCursor(bool visible) {
+  cursor_visible_ = visible;
+  dirty_ = true;
+}
+
+void TerminalConsole::SetCursorShape(int start, int stop) {
+  // A few scan lines at the bottom (insert) show as an underline, a taller
+  // cursor (overwrite) as a block.
+  cursor_shape_ = stop - start + 1 <= 3 ? 4 : 2;
+  dirty_ = true;
+}
+
+void TerminalConsole::Write(const std::string& text) {
+  for (char c : text) {
+    if (column_ <= columns_) {
+      CellAt(row_, column_) = Cell{static_cast<unsigned char>(c), static_cast<unsigned char>(fg_),
+                                   static_cast<unsigned char>(bg_)};
+      Draw(row_, column_);
+    }
+    ++column_;
+  }
+  column_ = std::min(column_, columns_ + 1);
+}
+
+void TerminalConsole::LineEnd() {
+  column_ = 1;
+  if (row_ < rows_) {
+    ++row_;
+    return;
+  }
+  cells_.erase(cells_.begin(), cells_.begin() + columns_);
+  cells_.insert(cells_.end(), static_cast<size_t>(columns_),
+                Cell{' ', static_cast<unsigned char>(fg_), static_cast<unsigned char>(bg_)});
+  DrawAll();
+}
+
+int TerminalConsole::ReadCell(int row, int column) {
+  if (row < 1 || row > rows_ || column < 1 || column > columns_) return ' ';
+  return CellAt(row, column).ch;
+}
+
+bool TerminalConsole::Silent() const {
+  const char* silent = std::getenv("QUENDRIL_SILENT");
+  return silent != nullptr && *silent != '\0';
+}
+
+void TerminalConsole::Tone(double, double ticks) {
+  Flush();
+  if (!Silent()) beep();
+  // The tone lasts its time, so that what follows it keeps its pace.
+  int ms = static_cast<int>(ticks * 1000.0 / 18.2);
+  if (ms > 0) poll(nullptr, 0, std::min(ms, 10000));
+}
+
+void TerminalConsole::Bell() {
+  if (!Silent()) beep();
+}
+
+void TerminalConsole::Flush() {
+  if (!dirty_) return;
+  int visibility = 0;
+  if (cursor_visible_) visibility = Usable(tigetstr("Ss")) || cursor_shape_ != 2 ? 1 : 2;
+  if (visibility != shown_visibility_) {
+    curs_set(visibility);
+    shown_visibility_ = visibility;
+  }
+  int row = std::min(row_, LINES);
+  int column = std::min({column_, columns_, COLS});
+  wmove(stdscr, row - 1, column - 1);
+  wnoutrefresh(stdscr);
+  doupdate();
+  if (cursor_visible_ && cursor_shape_ != shown_shape_ && Usable(tigetstr("Ss"))) {
+    const char* shape = tiparm(tigetstr("Ss"), cursor_shape_);
+    if (shape != nullptr) WriteAll(shape, std::strlen(shape));
+    shown_shape_ = cursor_shape_;
+  }
+  dirty_ = false;
+}
+
+// --- input ---
+
+void TerminalConsole::HandleSignals() {
+  char bytes[64];
+  bool woken = false;
+  while (g_wake_pipe[0] >= 0 && read(g_wake_pipe[0], bytes, sizeof bytes) > 0) woken = true;
+  if (!woken) return;
+  // A resize, or a continue after a stop: the terminal's size and modes may
+  // have changed. The program's screen keeps its size; what fits is shown.
+  int height = 0, width = 0;
+  TerminalSize(height, width);
+  if (height > 0 && width > 0 && (height != LINES || width != COLS)) resizeterm(height, width);
+  reset_prog_mode();
+  if (g_mouse_on) WriteAll(kMouseOn, sizeof kMouseOn - 1);
+  ComposeRestore();
+  Repaint();
+}
+
+void TerminalConsole::ReadInput() {
+  for (;;) {
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    int ready = poll(&input, 1, 0);
+    if (ready <= 0) return;
+    if ((input.revents & POLLIN) == 0) OnRuntimeError(kErrDeviceIo);  // the terminal is gone
+    char bytes[512];
+    ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    if (n <= 0) OnRuntimeError(kErrDeviceIo);
+    pending_.append(bytes, static_cast<size_t>(n));
+    pending_since_ms_ = NowMs();
+  }
+}
+
+std::string TerminalConsole::PollKey() {
+  HandleSignals();
+  ReadInput();
+  while (!pending_.empty()) {
+    bool final = NowMs() - pending_since_ms_ >= kEscapeWaitMs;
+    InputEvent event = DecodeInput(pending_, utf8_, final);
+    if (event.kind == InputEvent::kIncomplete || event.length == 0) return {};
+    pending_.erase(0, event.length);
+    switch (event.kind) {
+      case InputEvent::kKey: return event.key;
+      case InputEvent::kMouse: mouse_.Apply(event.mouse); break;
+      case InputEvent::kRepaint: Repaint(); break;
+      default: break;
+    }
+  }
+  return {};
+}
+
+void TerminalConsole::WaitForInput(int timeout_ms) {
+  Flush();
+  HandleSignals();
+  ReadInput();
+  if (!pending_.empty()) {
+    if (DecodeInput(pending_, utf8_, false).kind != InputEvent::kIncomplete) return;
+    int left = static_cast<int>(kEscapeWaitMs - (NowMs() - pending_since_ms_));
+    if (left <= 0) return;
+    timeout_ms = timeout_ms < 0 ? left : std::min(timeout_ms, left);
+  }
+  pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {g_wake_pipe[0], POLLIN, 0}};
+  poll(fds, g_wake_pipe[0] >= 0 ? 2 : 1, timeout_ms);
+}
+
+std::string TerminalConsole::WaitKey() {
+  Flush();
+  for (;;) {
+    std::string key = PollKey();
+    if (!key.empty()) return key;
+    WaitForInput(-1);
+  }
+}
+
+bool TerminalConsole::Enable() {
+  const char* term = std::getenv("TERM");
+  std::string name = term != nullptr ? term : "";
+  if (name.rfind("linux", 0) == 0 || name.rfind("vt", 0) == 0) return false;
+  if (!Usable(tigetstr("kmous"))) return false;
+  mouse_.SetBounds(rows_, columns_);
+  if (!g_mouse_on) {
+    g_mouse_on = 1;
+    WriteAll(kMouseOn, sizeof kMouseOn - 1);
+  }
+  return true;
+}
+
+}  // namespace quendril

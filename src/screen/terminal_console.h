@@ -1,0 +1,116 @@
+// The real console: a Unix terminal through ncursesw, with the mouse
+// driver over the terminal's mouse reports. It keeps its own record of every
+// cell (code-page-437 byte and colours), from which it reads cells back and
+// repaints the terminal after a resize or Ctrl-L. Input is read from the
+// terminal directly and decoded by DecodeInput.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "screen/console.h"
+#include "screen/mouse_driver.h"
+#include "screen/terminal_input.h"
+
+namespace quendril {
+
+/// The smallest terminal the menu fits in: 80 columns; the header box, a
+/// full menu window with its shadow, and the note and key rows need 22 rows.
+constexpr int kMinTerminalRows = 22;
+constexpr int kMinTerminalColumns = 80;
+
+/// How a terminal shows colours.
+enum class ColourMode { kNone, kEight, kSixteen };
+
+/// The curses colour pair and attributes for a foreground 0..15 on a
+/// background 0..7 in `mode`. Pair 0 (the terminal's own pair) is 7 on 0.
+struct CursesStyle {
+  int pair = 0;
+  bool bold = false;
+  bool reverse = false;
+};
+CursesStyle StyleFor(int foreground, int background, ColourMode mode);
+/// The curses colour number of a PC colour number 0..15 (8..15 only in kSixteen).
+int CursesColourOf(int pc_colour);
+
+/// How a code-page-437 byte is shown where the terminal has no UTF-8: an
+/// ASCII character, or (with `acs` set) the letter of a line-drawing character.
+char NarrowFormOf(unsigned char code, bool& acs);
+
+class TerminalConsole : public Console, public MouseDriver {
+ public:
+  /// True when standard input and output are a terminal that can show the
+  /// menu; otherwise `why` is one line saying what is needed. Does not change
+  /// the terminal.
+  static bool CheckTerminal(std::string& why);
+
+  /// Takes over the terminal (after registering the restore for every end).
+  TerminalConsole();
+  ~TerminalConsole() override;
+  TerminalConsole(const TerminalConsole&) = delete;
+  TerminalConsole& operator=(const TerminalConsole&) = delete;
+
+  /// Gives the terminal back as it was found: mouse reports off, cursor
+  /// shape normal, modes restored; the screen's last text stays visible.
+  /// Idempotent: every end may call it.
+  static void Restore();
+
+  // Console
+  int Rows() override { return rows_; }
+  int Columns() override { return columns_; }
+  void Clear() override;
+  void SetColours(int foreground, int background) override;
+  void MoveCursor(int row, int column) override;
+  void ShowCursor(bool visible) override;
+  void SetCursorShape(int start, int stop) override;
+  void Write(const std::string& text) override;
+  void LineEnd() override;
+  int CursorRow() override { return row_; }
+  int CursorColumn() override { return column_; }
+  int ReadCell(int row, int column) override;
+  void Tone(double hertz, double ticks) override;
+  void Bell() override;
+  void Flush() override;
+  std::string PollKey() override;
+  void WaitForInput(int timeout_ms) override;
+  std::string WaitKey() override;
+
+  // MouseDriver
+  bool Enable() override;
+  void GetPosition(int& x, int& y) override { mouse_.GetPosition(x, y); }
+  void SetPosition(int x, int y) override { mouse_.SetPosition(x, y); }
+  int PressCount(int button) override { return mouse_.PressCount(button); }
+  int ReleaseCount(int button) override { return mouse_.ReleaseCount(button); }
+
+ private:
+  struct Cell {
+    unsigned char ch = ' ';
+    unsigned char fg = 7;
+    unsigned char bg = 0;
+  };
+
+  Cell& CellAt(int row, int column) { return cells_[static_cast<size_t>((row - 1) * columns_ + column - 1)]; }
+  void Draw(int row, int column);
+  void DrawAll();
+  void Repaint();
+  void HandleSignals();
+  void ReadInput();
+  bool Silent() const;
+
+  int rows_ = 25, columns_ = 80;
+  std::vector<Cell> cells_;
+  int row_ = 1, column_ = 1;
+  int fg_ = 7, bg_ = 0;
+  bool cursor_visible_ = true;
+  int cursor_shape_ = 0;  // 0 the terminal's own, 2 block, 4 underline
+  int shown_visibility_ = -1, shown_shape_ = 0;
+  bool dirty_ = true;
+  bool utf8_ = false;
+  ColourMode colour_mode_ = ColourMode::kNone;
+  std::vector<int> wide_glyphs_;  // code point of each byte's glyph
+  std::string pending_;           // input bytes not decoded yet
+  long long pending_since_ms_ = 0;
+  MouseTracker mouse_;
+};
+
+}  // namespace quendril

@@ -1,0 +1,274 @@
+// The terminal's key sequences and mouse reports, decoded.
+#include "screen/terminal_input.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "screen/console.h"
+#include "screen/cp437.h"
+
+namespace quendril {
+
+namespace {
+
+constexpr char kEsc = 27;
+
+InputEvent Key(std::string key, size_t length) {
+  InputEvent event;
+  event.kind = InputEvent::kKey;
+  event.key = std::move(key);
+  event.length = length;
+  return event;
+}
+
+InputEvent Simple(InputEvent::Kind kind, size_t length) {
+  InputEvent event;
+  event.kind = kind;
+  event.length = length;
+  return event;
+}
+
+// The key of the last byte of an arrow, Home or End sequence (CSI or SS3).
+int ScanOfLetter(char c) {
+  switch (c) {
+    case 'A': return kScanUp;
+    case 'B': return kScanDown;
+    case 'C': return kScanRight;
+    case 'D': return kScanLeft;
+    case 'H': return kScanHome;
+    case 'F': return kScanEnd;
+    case 'P': return kScanF1;
+    case 'Q': return kScanF1 + 1;
+    case 'R': return kScanF1 + 2;
+    case 'S': return kScanF1 + 3;
+    default: return 0;
+  }
+}
+
+// The key of an "ESC [ n ~" sequence.
+int ScanOfNumber(int n) {
+  switch (n) {
+    case 1: case 7: return kScanHome;
+    case 2: return kScanIns;
+    case 3: return kScanDel;
+    case 4: case 8: return kScanEnd;
+    case 5: return kScanPgUp;
+    case 6: return kScanPgDn;
+    case 11: case 12: case 13: case 14: case 15: return kScanF1 + (n - 11);
+    case 17: case 18: case 19: case 20: case 21: return kScanF1 + 5 + (n - 17);
+    default: return 0;
+  }
+}
+
+std::vector<int> Parameters(std::string_view text) {
+  std::vector<int> numbers;
+  int value = 0;
+  bool any = false;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') {
+      value = std::min(value * 10 + (c - '0'), 100000);
+      any = true;
+    } else if (c == ';') {
+      numbers.push_back(any ? value : 0);
+      value = 0;
+      any = false;
+    }
+  }
+  numbers.push_back(any ? value : 0);
+  return numbers;
+}
+
+// ESC [ ... : everything after the bracket up to the final byte.
+InputEvent DecodeCsi(std::string_view bytes, bool final) {
+  if (bytes.size() < 3) return final ? Key("\x1b", 1) : Simple(InputEvent::kIncomplete, 0);
+  if (bytes[2] == '<' || bytes[2] == 'M') {
+    InputEvent event;
+    int length = ParseMouseReport(bytes, event.mouse);
+    if (length > 0) {
+      event.kind = InputEvent::kMouse;
+      event.length = static_cast<size_t>(length);
+      return event;
+    }
+    if (length < 0) return final ? Key("\x1b", 1) : Simple(InputEvent::kIncomplete, 0);
+    if (bytes[2] == 'M') return Simple(InputEvent::kIgnored, 3);
+  }
+  if (bytes[2] == '[') {  // the Linux console's F1..F5: ESC [ [ A..E
+    if (bytes.size() < 4) return final ? Key("\x1b", 1) : Simple(InputEvent::kIncomplete, 0);
+    if (bytes[3] >= 'A' && bytes[3] <= 'E') return Key(ExtendedKey(kScanF1 + (bytes[3] - 'A')), 4);
+    return Simple(InputEvent::kIgnored, 4);
+  }
+  size_t i = 2;
+  while (i < bytes.size() && bytes[i] >= 0x20 && bytes[i] <= 0x3F) ++i;
+  if (i == bytes.size()) return final ? Key("\x1b", 1) : Simple(InputEvent::kIncomplete, 0);
+  char last = bytes[i];
+  size_t length = i + 1;
+  if (last < 0x40 || last > 0x7E) return Key("\x1b", 1);  // not a sequence: a lone Escape
+  std::string_view parameters = bytes.substr(2, i - 2);
+  if (last == '~') {
+    int scan = ScanOfNumber(Parameters(parameters)[0]);
+    return scan != 0 ? Key(ExtendedKey(scan), length) : Simple(InputEvent::kIgnored, length);
+  }
+  if (last == 'Z') return Key(ExtendedKey(kScanShiftTab), length);
+  int scan = ScanOfLetter(last);
+  return scan != 0 ? Key(ExtendedKey(scan), length) : Simple(InputEvent::kIgnored, length);
+}
+
+// ESC O x: the application-mode cursor keys, F1..F4 and the keypad.
+InputEvent DecodeSs3(std::string_view bytes, bool final) {
+  if (bytes.size() < 3) return final ? Key("\x1b", 1) : Simple(InputEvent::kIncomplete, 0);
+  char c = bytes[2];
+  if (int scan = ScanOfLetter(c); scan != 0) return Key(ExtendedKey(scan), 3);
+  if (c == 'M') return Key("\r", 3);
+  if (c >= 'j' && c <= 'y') return Key(std::string(1, static_cast<char>(c - 0x40)), 3);
+  return Simple(InputEvent::kIgnored, 3);
+}
+
+InputEvent DecodeUtf8(std::string_view bytes, bool final) {
+  auto lead = static_cast<unsigned char>(bytes[0]);
+  size_t length;
+  char32_t code;
+  if ((lead & 0xE0) == 0xC0) {
+    length = 2;
+    code = lead & 0x1Fu;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3;
+    code = lead & 0x0Fu;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4;
+    code = lead & 0x07u;
+  } else {
+    return Simple(InputEvent::kIgnored, 1);
+  }
+  for (size_t i = 1; i < length; ++i) {
+    if (i >= bytes.size()) return final ? Simple(InputEvent::kIgnored, i) : Simple(InputEvent::kIncomplete, 0);
+    auto next = static_cast<unsigned char>(bytes[i]);
+    if ((next & 0xC0) != 0x80) return Simple(InputEvent::kIgnored, i);
+    code = (code << 6) | (next & 0x3Fu);
+  }
+  int cp437 = code >= 0x80 ? Cp437FromCodePoint(code) : -1;
+  if (cp437 < 0) return Simple(InputEvent::kIgnored, length);
+  return Key(std::string(1, static_cast<char>(cp437)), length);
+}
+
+}  // namespace
+
+InputEvent DecodeInput(std::string_view bytes, bool utf8, bool final) {
+  if (bytes.empty()) return {};
+  auto b = static_cast<unsigned char>(bytes[0]);
+  if (b == kEsc) {
+    if (bytes.size() == 1) return final ? Key("\x1b", 1) : Simple(InputEvent::kIncomplete, 0);
+    if (bytes[1] == '[') return DecodeCsi(bytes, final);
+    if (bytes[1] == 'O') return DecodeSs3(bytes, final);
+    return Key("\x1b", 1);  // Escape; what follows is read as typed
+  }
+  if (b == 127 || b == 8) return Key("\x08", 1);
+  if (b == 13 || b == 10) return Key("\r", 1);
+  if (b == 12) return Simple(InputEvent::kRepaint, 1);
+  if (b == 0) return Simple(InputEvent::kIgnored, 1);
+  if (b < 128) return Key(std::string(1, static_cast<char>(b)), 1);
+  if (utf8) return DecodeUtf8(bytes, final);
+  int cp437 = Cp437FromCodePoint(b);  // Latin-1
+  if (cp437 < 0) return Simple(InputEvent::kIgnored, 1);
+  return Key(std::string(1, static_cast<char>(cp437)), 1);
+}
+
+int ParseMouseReport(std::string_view bytes, MouseReport& report) {
+  if (bytes.size() < 3) return bytes == std::string_view("\x1b[").substr(0, bytes.size()) ? -1 : 0;
+  if (bytes[0] != kEsc || bytes[1] != '[') return 0;
+  if (bytes[2] == 'M') {  // legacy: three bytes, each offset by 32
+    if (bytes.size() < 6) return -1;
+    int b = static_cast<unsigned char>(bytes[3]) - 32;
+    int x = static_cast<unsigned char>(bytes[4]) - 32;
+    int y = static_cast<unsigned char>(bytes[5]) - 32;
+    if (b < 0 || x < 1 || y < 1) return 0;
+    report = MouseReport{x, y, b & 3, MouseReport::kPress};
+    if ((b & 64) != 0 || (b & 32) != 0) {
+      report.action = MouseReport::kMove;
+    } else if ((b & 3) == 3) {
+      report.action = MouseReport::kRelease;
+      report.button = -1;
+    }
+    return 6;
+  }
+  if (bytes[2] != '<') return 0;
+  size_t i = 3;
+  while (i < bytes.size() && ((bytes[i] >= '0' && bytes[i] <= '9') || bytes[i] == ';')) {
+    if (i > 40) return 0;
+    ++i;
+  }
+  if (i == bytes.size()) return -1;
+  char last = bytes[i];
+  if (last != 'M' && last != 'm') return 0;
+  std::vector<int> numbers = Parameters(bytes.substr(3, i - 3));
+  if (numbers.size() != 3 || numbers[1] < 1 || numbers[2] < 1) return 0;
+  int b = numbers[0];
+  report = MouseReport{numbers[1], numbers[2], b & 3, MouseReport::kMove};
+  if ((b & (32 | 64 | 128)) == 0 && (b & 3) != 3) {
+    report.action = last == 'M' ? MouseReport::kPress : MouseReport::kRelease;
+  }
+  return static_cast<int>(i + 1);
+}
+
+void MouseTracker::SetBounds(int rows, int columns) {
+  rows_ = std::max(rows, 1);
+  columns_ = std::max(columns, 1);
+  Clamp();
+}
+
+void MouseTracker::Clamp() {
+  row_ = std::clamp(row_, 1, rows_);
+  column_ = std::clamp(column_, 1, columns_);
+}
+
+void MouseTracker::Apply(const MouseReport& report) {
+  if (have_real_) {
+    row_ += report.row - real_row_;
+    column_ += report.column - real_column_;
+  } else if (!was_set_) {
+    row_ = report.row;  // nothing set yet: the pointer is where the terminal says
+    column_ = report.column;
+  }  // else: the first report after a set only fixes where the real pointer is
+  real_row_ = report.row;
+  real_column_ = report.column;
+  have_real_ = true;
+  Clamp();
+
+  // The terminal's buttons 0 (left) and 2 (right) are the driver's 0 and 1.
+  int button = report.button == 0 ? 0 : report.button == 2 ? 1 : -1;
+  if (report.action == MouseReport::kPress && button >= 0) {
+    ++presses_[button];
+    held_[button] = true;
+  } else if (report.action == MouseReport::kRelease) {
+    for (int b = 0; b < 2; ++b) {
+      if (b == button || (report.button == -1 && held_[b])) {
+        ++releases_[b];
+        held_[b] = false;
+      }
+    }
+  }
+}
+
+void MouseTracker::GetPosition(int& x, int& y) const {
+  x = (column_ - 1) * 8;
+  y = (row_ - 1) * 8;
+}
+
+void MouseTracker::SetPosition(int x, int y) {
+  column_ = x / 8 + 1;
+  row_ = y / 8 + 1;
+  was_set_ = true;
+  Clamp();
+}
+
+int MouseTracker::PressCount(int button) {
+  if (button < 0 || button > 1) return 0;
+  return std::exchange(presses_[button], 0);
+}
+
+int MouseTracker::ReleaseCount(int button) {
+  if (button < 0 || button > 1) return 0;
+  return std::exchange(releases_[button], 0);
+}
+
+}  // namespace quendril

@@ -1,0 +1,105 @@
+// Whole runs through RunProgram on the in-memory console: the screen probe,
+// the command line, the default menu file, and the ends of a run.
+#include "core/program.h"
+
+#include "core/store.h"
+#include "support/fixture.h"
+
+namespace quendril::testing {
+namespace {
+
+class ProgramTest : public QuendrilTest {
+ protected:
+  // A menu file with one selection, so that a run reaches its menu; Escape
+  // at the root then ends it without writing anything.
+  void WriteMenuFile(const TempDir& dir, const std::string& name) {
+    dir.Write(name, "*\\Hello\r\nECHO HELLO\r\n");
+    console_->Type({"\x1b"});
+  }
+};
+
+const std::string kThanks = "Thank you for using Quendrilvantage!";
+
+TEST_F(ProgramTest, RunWithoutNamesUsesTheDefaultFileAndEndsWithTheExitMessage) {
+  TempDir dir;
+  WriteMenuFile(dir, "QUENDRIL.MNU");
+  console_->SetProbeSize(0, 0);  // the size cannot be told: 25 x 80
+  console_->MoveCursor(7, 9);
+  console_->Write("left over");
+
+  EXPECT_EQ(RunProgram({}), 0);
+  EXPECT_EQ(gSettings.rows, 25);
+  EXPECT_EQ(gSettings.cols, 80);
+  EXPECT_EQ(gStore.screenImage.size(), 26u);
+  EXPECT_EQ(gSettings.commandLine, "");
+  EXPECT_FALSE(gSettings.searchPath);
+  ASSERT_EQ(gStore.fileCount, 1);
+  EXPECT_EQ(gStore.files[1].name, "Quendril.mnu");
+
+  EXPECT_EQ(console_->RowBytes(1), kThanks + std::string(80 - kThanks.size(), ' '));
+  for (int row = 2; row <= 25; ++row) EXPECT_EQ(console_->RowBytes(row), std::string(80, ' ')) << row;
+  EXPECT_EQ(console_->CursorRow(), 2);
+  EXPECT_EQ(console_->CursorColumn(), 1);
+  EXPECT_FALSE(dir.Exists("QDTEMP.BAT"));
+}
+
+TEST_F(ProgramTest, ProbeOfZeroInEitherDimensionGives25By80) {
+  struct Case {
+    int rows, cols;
+    int want_rows, want_cols;
+  } cases[] = {{0, 80, 25, 80}, {30, 0, 25, 80}, {25, 80, 25, 80}};
+  for (const Case& c : cases) {
+    TempDir dir;
+    WriteMenuFile(dir, "QUENDRIL.MNU");
+    console_->SetProbeSize(c.rows, c.cols);
+    EXPECT_EQ(RunProgram({}), 0);
+    EXPECT_EQ(gSettings.rows, c.want_rows) << c.rows << "x" << c.cols;
+    EXPECT_EQ(gSettings.cols, c.want_cols) << c.rows << "x" << c.cols;
+    EXPECT_EQ(gStore.screenImage.size(), static_cast<size_t>(c.want_rows) + 1);
+  }
+}
+
+TEST_F(ProgramTest, CommandLineIsReadExpandedAndListed) {
+  TempDir dir;
+  WriteMenuFile(dir, "WORK.MNU");
+  SetEnvironment({"MENU=work"});
+  EXPECT_EQ(RunProgram({"%menu%", "/s"}), 0);
+  EXPECT_EQ(gSettings.commandLine, "WORK /S");
+  EXPECT_TRUE(gSettings.searchPath);
+  ASSERT_EQ(gStore.fileCount, 1);
+  EXPECT_EQ(gStore.files[1].name, "WORK.MNU");
+  EXPECT_EQ(console_->RowBytes(1).substr(0, kThanks.size()), kThanks);
+}
+
+TEST_F(ProgramTest, AnErrorEndsTheRunWithItsMessageAndWithoutTheExitScreen) {
+  TempDir dir;
+  console_->Write("BEFORE");
+  console_->LineEnd();
+  std::vector<std::string> names;
+  for (int i = 1; i <= 21; ++i) names.push_back("F" + std::to_string(i));
+  EXPECT_EQ(RunProgram(names), 0);
+  EXPECT_EQ(console_->RowBytes(1).substr(0, 6), "BEFORE");  // not cleared
+  EXPECT_EQ(console_->RowBytes(2).substr(0, 42), "Error - You have exceeded Quendril limits!");
+  EXPECT_EQ(console_->RowBytes(3).substr(0, 42), "You must use less selections or Menufiles.");
+  EXPECT_EQ(console_->Screen().find(kThanks), std::string::npos);
+  EXPECT_EQ(gStore.fileCount, 20);
+}
+
+TEST_F(ProgramTest, ExitScreenShowsTheMessageAtTheTopLeft) {
+  for (const std::string& message : {kThanks, std::string(), std::string("  Bye \x84")}) {
+    console_->SetColours(14, 1);
+    console_->MoveCursor(12, 40);
+    console_->Write("old text");
+    gSettings.exitMessage = message;
+    ShowExitMessage();
+    EXPECT_EQ(console_->RowBytes(1), message + std::string(80 - message.size(), ' '));
+    EXPECT_EQ(console_->RowBytes(12), std::string(80, ' '));
+    EXPECT_EQ(console_->CursorRow(), 2);
+    EXPECT_EQ(console_->CursorColumn(), 1);
+    EXPECT_EQ(console_->At(1, 1).fg, 14);  // the colours in effect stay
+    EXPECT_EQ(console_->At(1, 1).bg, 1);
+  }
+}
+
+}  // namespace
+}  // namespace quendril::testing

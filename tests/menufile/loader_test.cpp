@@ -1,0 +1,420 @@
+// The loader with real menu files in a temporary directory: the search along
+// PATH, missing and repeated files, the prompt, file passwords, the status
+// line, DOS files, and files that must not upset it.
+#include "menufile/loader.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "core/command_line.h"
+#include "core/error_trap.h"
+#include "core/store.h"
+#include "support/fixture.h"
+
+namespace quendril::testing {
+namespace {
+
+class LoaderTest : public QuendrilTest {
+ protected:
+  // Lists `names` as the command line would and loads them; true when the
+  // loader ended the program.
+  bool Load(const std::string& list) {
+    AddMenuFiles(list);
+    if (gStore.fileCount == 0) {
+      gStore.fileCount = 1;
+      gStore.files[1].name = "Quendril.mnu";
+    }
+    try {
+      LoadMenuFiles();
+    } catch (const ProgramEnd&) {
+      return true;
+    }
+    return false;
+  }
+  std::vector<std::string> FileNames() const {
+    std::vector<std::string> names;
+    for (int i = 1; i <= gStore.fileCount; ++i) names.push_back(gStore.files[static_cast<size_t>(i)].name);
+    return names;
+  }
+  std::vector<std::string> Paths() const {
+    std::vector<std::string> paths;
+    for (int i = 1; i <= gStore.selectionCount; ++i) paths.push_back(gStore.selections[static_cast<size_t>(i)].path);
+    return paths;
+  }
+  // The row's text without its trailing blanks.
+  std::string Row(int row) const {
+    std::string bytes = console_->RowBytes(row);
+    return bytes.substr(0, bytes.find_last_not_of(' ') + 1);
+  }
+  TempDir dir_;
+};
+
+TEST_F(LoaderTest, WorkedExampleFile) {
+  dir_.Write("WORK.MNU",
+             "*TIT=Work menus\n*EXI=Menus closed.\n*OUT=C:\\BATCH\\GO.BAT\n*MOU\n*BEGIN\nECHO OFF\n"
+             "*END\nCD \\\n*FKE 1=Dir\nDIR /P\n*\\Utilities\\Disk\\Check disk\n"
+             "*NOT=Checks drive C: for errors\nCHKDSK C:\n*\\Utilities\\Editor\nEDIT %1\n"
+             "*LIN=TOOLS.MNU\n");
+  dir_.Write("TOOLS.MNU", "*\\Tools\\Calc\n");
+  ASSERT_FALSE(Load("WORK"));
+  EXPECT_EQ(gSettings.title, "Work menus");
+  EXPECT_EQ(gSettings.exitMessage, "Menus closed.");
+  EXPECT_EQ(FileNames(), (std::vector<std::string>{"WORK.MNU", "TOOLS.MNU"}));
+  const MenuFileEntry& work = gStore.files[1];
+  EXPECT_EQ(work.outputName, "C:\\BATCH\\GO.BAT");
+  EXPECT_TRUE(work.beginFlag);
+  EXPECT_TRUE(work.endFlag);
+  EXPECT_FALSE(work.appendFlag);
+  EXPECT_EQ(gStore.files[2].outputName, "QDTEMP.BAT");
+  EXPECT_FALSE(gStore.files[2].beginFlag);
+  EXPECT_EQ(gStore.keys[1].label, "Dir");
+  EXPECT_EQ(gStore.keys[1].definingLine, "*FKE 1=Dir");
+  EXPECT_EQ(gStore.keys[1].fileIndex, 1);
+  EXPECT_EQ(gStore.keys[0].label, "ON");
+  EXPECT_EQ(Paths(), (std::vector<std::string>{"\\Utilities\\Disk\\Check disk", "\\Utilities\\Editor",
+                                               "\\Tools\\Calc"}));
+  EXPECT_EQ(gStore.selections[1].note, "Checks drive C: for errors");
+  EXPECT_EQ(gStore.selections[2].note, "");
+  EXPECT_EQ(gStore.selections[3].fileIndex, 2);
+  EXPECT_EQ(Row(25), "Loading information...TOOLS.MNU...Sorting...");
+}
+
+// The model a load leaves, as one comparable text.
+std::string ModelText() {
+  std::string text = gSettings.title + "|" + gSettings.exitMessage + "|";
+  for (int i = 1; i <= gStore.fileCount; ++i) {
+    const MenuFileEntry& f = gStore.files[static_cast<size_t>(i)];
+    text += f.name + "," + f.outputName + "," + std::to_string(f.beginFlag) + std::to_string(f.endFlag) +
+            std::to_string(f.appendFlag) + "|";
+  }
+  for (int i = 0; i <= gStore.selectionCount; ++i) {
+    const Selection& s = gStore.selections[static_cast<size_t>(i)];
+    text += s.path + "," + s.note + "," + s.password + "," + std::to_string(s.fileIndex) + "|";
+  }
+  for (const FunctionKey& k : gStore.keys) text += k.label + "," + k.definingLine + "|";
+  return text;
+}
+
+TEST_F(LoaderTest, DosFilesReadLikeUnixFiles) {
+  const std::string unix_text =
+      "*TIT=Dos menus\n*OUT=run.bat /app\n*BEGIN\nECHO OFF\n*\\A\\One\n*NOT=first note\nONE\n"
+      "  *\\A\\Two  \n*PAS=pw\n*FKE=Key\n*\\Last";
+  std::string dos_text;
+  for (char c : unix_text) dos_text += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  struct Case {
+    const char* name;
+    std::string content;
+  } cases[] = {
+      {"CRLF.MNU", dos_text},
+      {"CRLFZ.MNU", dos_text + "\r\n\x1A"},
+      {"CTRLZ.MNU", dos_text + "\x1A"},
+      {"AFTERZ.MNU", dos_text + "\r\n\x1A*\\Hidden after the end\r\n"},
+  };
+  dir_.Write("UNIX.MNU", unix_text + "\n");
+  ASSERT_FALSE(Load("UNIX"));
+  std::string expected = ModelText();
+  ASSERT_NE(expected.find("\\A\\Two,,pw"), std::string::npos) << expected;
+  for (const Case& c : cases) {
+    ResetModel();
+    dir_.Write("UNIX.MNU", c.content);
+    ASSERT_FALSE(Load("UNIX")) << c.name;
+    EXPECT_EQ(ModelText(), expected) << c.name;
+  }
+}
+
+TEST_F(LoaderTest, SearchCandidatesAlongPath) {
+  struct Case {
+    const char* name;
+    const char* path;
+    std::vector<std::string> candidates;
+  } cases[] = {
+      {"WORK\\ADMIN.MNU", "/dos:/util/::/menus",
+       {"WORK\\ADMIN.MNU", "/dos/ADMIN.MNU", "/util/ADMIN.MNU", "\\ADMIN.MNU", "/menus/ADMIN.MNU",
+        "ADMIN.MNU"}},
+      {"WORK/ADMIN.MNU", "\\DOS:\\UTIL\\ ", {"WORK/ADMIN.MNU", "\\DOS\\ADMIN.MNU", "\\UTIL\\ADMIN.MNU", "ADMIN.MNU"}},
+      {"A.MNU", "/x:", {"A.MNU", "/x/A.MNU", "\\A.MNU", "A.MNU"}},
+      {"A.MNU", "", {"A.MNU", "\\A.MNU", "A.MNU"}},  // PATH set but empty: the root
+  };
+  for (const Case& c : cases) {
+    SetEnvironment({std::string("PATH=") + c.path});
+    EXPECT_EQ(SearchCandidates(c.name, CollectSearchList()), c.candidates) << c.name << " " << c.path;
+  }
+  EXPECT_EQ(SearchCandidates("A.MNU", ""), (std::vector<std::string>{"A.MNU", "A.MNU"}));
+}
+
+TEST_F(LoaderTest, SearchListComesFromPathOnly) {
+  struct Case {
+    std::vector<std::string> environment;
+    const char* list;
+  } cases[] = {
+      {{"HOME=/root", "PATH=/a:/b"}, ":/a:/b"},
+      {{"PATH=/a", "path=  /b"}, ":/b"},  // a later entry replaces, leading blanks go
+      {{"PATH_LOCALE=/x", "PATHEXT=.COM", "PATH=/a"}, ":/a"},
+      {{"PATH=/a", "", "PATH=/b"}, ":/a"},  // the first empty entry ends the environment
+      {{"HOME=/root"}, ""},
+  };
+  for (const Case& c : cases) {
+    SetEnvironment(c.environment);
+    EXPECT_EQ(CollectSearchList(), c.list) << c.environment[0];
+  }
+}
+
+TEST_F(LoaderTest, FoundAlongPathUnderItsFullName) {
+  dir_.Write("third/ADMIN.MNU", "*\\Admin\n");
+  dir_.Write("second/OTHER.MNU", "*\\Other\n");
+  const std::string root = dir_.path();
+  SetEnvironment({"PATH=" + root + "/first:" + root + "/second/:" + root + "/third"});
+  ASSERT_FALSE(Load("WORK\\ADMIN /S"));
+  EXPECT_EQ(FileNames(), std::vector<std::string>{root + "/third/ADMIN.MNU"});
+  EXPECT_EQ(Paths(), std::vector<std::string>{"\\Admin"});
+}
+
+TEST_F(LoaderTest, SearchOnlyWhenTheFlagIsSetAtTheStart) {
+  dir_.Write("FIRST.MNU", "*\\First\n*LIN=AWAY /S\n");
+  dir_.Write("sub/AWAY.MNU", "*\\Elsewhere\n");
+  SetEnvironment({"PATH=" + dir_.path() + "/sub"});
+  console_->Type({" "});
+  ASSERT_FALSE(Load("FIRST"));
+  // The flag came from the link: there are no directories to search.
+  EXPECT_EQ(Row(25), "MenuFile not Found!  AWAY.MNU  <Press a key>Sorting...");
+  EXPECT_EQ(FileNames(), std::vector<std::string>{"FIRST.MNU"});
+}
+
+TEST_F(LoaderTest, MissingAlongPathShowsTheBareBaseName) {
+  SetEnvironment({"PATH=/nonexistent-quendril-dir"});
+  ASSERT_TRUE(Load("MENUS\\GONE /S"));
+  EXPECT_EQ(Row(24), "MenuFile not Found!  GONE.MNU");
+  EXPECT_EQ(console_->CursorRow(), 25);
+  EXPECT_EQ(console_->CursorColumn(), 1);
+}
+
+TEST_F(LoaderTest, DuplicatesAndMutualLinksLoadOnceWithoutMessage) {
+  dir_.Write("A.MNU", "*\\A\n*LINK B a\n");
+  dir_.Write("B.MNU", "*\\B\n*JOIN=A.MNU b.mnu\n");
+  ASSERT_FALSE(Load("A a.mnu B"));  // no key is scripted: a message would fail the test
+  EXPECT_EQ(FileNames(), (std::vector<std::string>{"A.MNU", "B.MNU"}));
+  EXPECT_EQ(Paths(), (std::vector<std::string>{"\\A", "\\B"}));
+  EXPECT_EQ(gStore.selections[2].fileIndex, 2);
+}
+
+TEST_F(LoaderTest, MissingFileOutcomes) {
+  struct Case {
+    const char* list;
+    std::vector<std::string> keys;
+    bool ends;
+    int message_row;
+    const char* message;
+    std::vector<std::string> files;
+  } cases[] = {
+      {"GONE", {}, true, 24, "MenuFile not Found!  GONE.MNU", {}},
+      {"A GONE", {"x"}, false, 25, "MenuFile not Found!  GONE.MNU  <Press a key>Sorting...", {"A.MNU"}},
+      {"GONE A", {"x"}, false, 25, "Loading information...A.MNU...Sorting...", {"A.MNU"}},
+      {"GONE LOST", {"x"}, true, 24, "MenuFile not Found!  LOST.MNU", {}},
+      {"A GONE B", {"x"}, false, 25, "Loading information...B.MNU...Sorting...", {"A.MNU", "B.MNU"}},
+      {"EMPTY", {}, true, 24, "Loading information...EMPTY.MNU...Sorry, no menu information was found!", {}},
+  };
+  for (const Case& c : cases) {
+    ResetModel();
+    UseConsole(25, 80);
+    dir_.Write("A.MNU", "ECHO\n*\\A\n");
+    dir_.Write("B.MNU", "*\\B\n");
+    dir_.Write("EMPTY.MNU", "ECHO only commands\n\nREM *\\x\n");
+    console_->Type(c.keys);
+    EXPECT_EQ(Load(c.list), c.ends) << c.list;
+    EXPECT_EQ(console_->keys_left(), 0u) << c.list;
+    EXPECT_EQ(Row(c.message_row), c.message) << c.list;
+    if (!c.ends) {
+      EXPECT_EQ(FileNames(), c.files) << c.list;
+    }
+  }
+}
+
+TEST_F(LoaderTest, PromptForTheMissingDefaultFile) {
+  for (const char* name : {"a.MNU", "b.mnu", "A.MNU", "B.MNU"}) dir_.Write(name, "*\\" + std::string(name) + "\n");
+  struct Case {
+    const char* list;
+    const char* typed;
+    bool ends;
+    std::vector<std::string> files;
+  } cases[] = {
+      {"", "a b.mnu\r", false, {"a.MNU", "b.mnu"}},  // typed names keep their case
+      {"quendril", "A\r", false, {"A.MNU"}},
+      {"", "a,b\rB\r", false, {"B.MNU"}},
+      {"", "\r", true, {}},
+      {"", "nothere\r", true, {}},
+  };
+  for (const Case& c : cases) {
+    ResetModel();
+    UseConsole(25, 80);
+    console_->TypeText(c.typed);
+    EXPECT_EQ(Load(c.list), c.ends) << c.typed;
+    EXPECT_EQ(console_->keys_left(), 0u) << c.typed;
+    if (!c.ends) {
+      EXPECT_EQ(FileNames(), c.files) << c.typed;
+    }
+  }
+  // The last case: the prompt, the typed name as typed, then its message.
+  EXPECT_EQ(Row(23), "Quendril MenuFile(s):  nothere");
+  EXPECT_EQ(Row(24), "MenuFile not Found!  nothere.MNU");
+}
+
+TEST_F(LoaderTest, NothingTypedAtThePromptEndsWithTheBareMessage) {
+  console_->TypeText("\r");
+  ASSERT_TRUE(Load(""));
+  EXPECT_EQ(Row(23), "Quendril MenuFile(s):");
+  EXPECT_EQ(console_->RowBytes(24, 1, 22), "MenuFile not Found!   ");
+  EXPECT_EQ(Row(25), "");
+}
+
+TEST_F(LoaderTest, FinalMessageLeavesNoKeyPromptBehind) {
+  console_->Type({"x"});
+  ASSERT_TRUE(Load("GONE LOST"));
+  EXPECT_EQ(Row(24), "MenuFile not Found!  LOST.MNU");
+}
+
+TEST_F(LoaderTest, PromptRefusesACommaWithRedoFromStart) {
+  dir_.Write("B.MNU", "*\\B\n");
+  console_->MoveCursor(25, 5);
+  console_->Write("junk on the bottom row");
+  console_->TypeText("a,b\rB\r");
+  ASSERT_FALSE(Load(""));
+  EXPECT_EQ(Row(22), "Quendril MenuFile(s):  a,b");
+  EXPECT_EQ(Row(23), "Redo from start");  // the junk was blanked before the prompt
+  EXPECT_EQ(Row(24), "Quendril MenuFile(s):  B");
+  EXPECT_EQ(Row(25), "Loading information...B.MNU...Sorting...");
+}
+
+TEST_F(LoaderTest, StatusLineBlanksColumns23To62Only) {
+  const std::string long_name = "averyveryverylongmenufilename0123456.MNU";  // 40 characters
+  dir_.Write(long_name, "*\\Long\n");
+  dir_.Write("B.MNU", "*\\B\n");
+  gStore.fileCount = 2;
+  gStore.files[1].name = long_name;
+  gStore.files[2].name = "B.MNU";
+  LoadMenuFiles();
+  std::string first = "Loading information..." + long_name + "...";  // 65 characters
+  std::string expected = first;
+  expected.replace(22, 40, std::string(40, ' '));
+  expected.replace(0, 40, "Loading information...B.MNU...Sorting...");
+  EXPECT_EQ(Row(25), expected);
+  EXPECT_EQ(Row(25).substr(62), "...");
+  EXPECT_TRUE(console_->cursor_visible());
+  EXPECT_EQ(console_->ColourRuns(25, 1, 80), "7/0x80");
+}
+
+TEST_F(LoaderTest, FilePasswordOutcomes) {
+  struct Case {
+    const char* content;
+    const char* typed;
+    std::vector<std::string> paths;
+    int bells;
+  } cases[] = {
+      {"*TIT=Before\n*PAS=Secret\n*\\S\n", "sEcReT\r", {"\\S"}, 0},
+      {"*TIT=Before\n*PAS=Secret\n*\\S\n", "\r", {}, 0},
+      {"*TIT=Before\n*PAS=Secret\n*\\S\n", "a\rx" "b\rx" "c\rx" "secret\r", {"\\S"}, 3},
+      {"*TIT=Before\n*PAS=\n*\\S\n", "\r", {"\\S"}, 0},
+      {"*TIT=Before\n*PAS=Secret\n*\\S\n", "\x1b", {}, 0},
+  };
+  for (const Case& c : cases) {
+    ResetModel();
+    UseConsole(25, 80);
+    dir_.Write("OTHER.MNU", "*\\Other\n");
+    dir_.Write("P.MNU", c.content);
+    console_->TypeText(c.typed);
+    ASSERT_FALSE(Load("OTHER P")) << c.typed;
+    std::vector<std::string> paths{"\\Other"};
+    paths.insert(paths.end(), c.paths.begin(), c.paths.end());
+    EXPECT_EQ(Paths(), paths) << c.typed;
+    EXPECT_EQ(gSettings.title, "Before") << "lines before the password line stay in effect";
+    EXPECT_EQ(console_->bells, c.bells);
+    EXPECT_EQ(console_->keys_left(), 0u) << c.typed;
+    EXPECT_EQ(FileNames(), (std::vector<std::string>{"OTHER.MNU", "P.MNU"}));
+  }
+}
+
+TEST_F(LoaderTest, SkippedFileIsNotAskedAgainThroughALink) {
+  dir_.Write("P.MNU", "*PAS=pw\n*\\Hidden\n");
+  dir_.Write("Q.MNU", "*\\Q\n*LIN P\n");
+  console_->TypeText("\r");  // one skip only: a second dialog would find no key
+  ASSERT_FALSE(Load("P Q"));
+  EXPECT_EQ(Paths(), std::vector<std::string>{"\\Q"});
+}
+
+TEST_F(LoaderTest, PasswordAfterASelectionBelongsToIt) {
+  dir_.Write("A.MNU", "*\\One\n*PAS=first\n*\\Two\n*PASSWORD  second one\n");
+  dir_.Write("B.MNU", "*\\Three\n");
+  ASSERT_FALSE(Load("A B"));
+  EXPECT_EQ(gStore.selections[1].password, "first");
+  EXPECT_EQ(gStore.selections[2].password, "second one");
+  EXPECT_EQ(gStore.selections[3].password, "");
+}
+
+TEST_F(LoaderTest, SelectionLimitWhileLoading) {
+  std::string content;
+  for (int i = 0; i <= kMaxSelections; ++i) content += "*\\S" + std::to_string(i) + "\n";
+  dir_.Write("BIG.MNU", content);
+  ASSERT_TRUE(Load("BIG"));
+  EXPECT_EQ(gStore.selectionCount, kMaxSelections);
+  EXPECT_EQ(Row(24), "You must use less selections or Menufiles.");
+}
+
+TEST_F(LoaderTest, HostileFilesDoNotUpsetTheLoader) {
+  std::string binary;
+  for (int i = 0; i < 4096; ++i) binary.push_back(static_cast<char>((i * 37) & 0xFF));
+  struct Case {
+    const char* name;
+    std::string content;
+    std::vector<std::string> paths;
+  } cases[] = {
+      {"NUL.MNU", std::string("*\\A\0B\n*TIT=T\0\n", 14), {std::string("\\A\0B", 4)}},
+      {"LONG.MNU", "*\\" + std::string(1 << 20, 'x') + "\n*\\Short\n", {"\\" + std::string(1 << 20, 'x'), "\\Short"}},
+      {"BIN.MNU", binary, {}},
+      {"PCT.MNU", "*\\" + std::string(100000, '%') + "\n", {"\\" + std::string(100000 - 2 * 256, '%')}},
+  };
+  for (const Case& c : cases) {
+    ResetModel();
+    UseConsole(25, 80);
+    dir_.Write("OK.MNU", "*\\Ok\n");
+    dir_.Write(c.name, c.content);
+    EXPECT_FALSE(Load(std::string("OK ") + c.name)) << c.name;
+    std::vector<std::string> paths{"\\Ok"};
+    for (const std::string& p : c.paths) paths.push_back(p);
+    if (std::string(c.name) != "BIN.MNU") {
+      EXPECT_EQ(Paths(), paths) << c.name;
+    }
+  }
+}
+
+TEST_F(LoaderTest, DirectoryOrDeviceGivenAsMenuFileCountsAsMissing) {
+  std::filesystem::create_directory(dir_.path() + "/DIR.MNU");
+  ASSERT_EQ(mkfifo((dir_.path() + "/FIFO.MNU").c_str(), 0600), 0);
+  dir_.Write("A.MNU", "*\\A\n");
+  console_->Type({"x", "y"});
+  ASSERT_FALSE(Load("A DIR FIFO"));
+  EXPECT_EQ(FileNames(), std::vector<std::string>{"A.MNU"});
+  EXPECT_EQ(console_->keys_left(), 0u);
+}
+
+TEST_F(LoaderTest, UnreadableFileIsMissing) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  dir_.Write("A.MNU", "*\\A\n");
+  dir_.Write("LOCKED.MNU", "*\\Locked\n");
+  chmod((dir_.path() + "/LOCKED.MNU").c_str(), 0);
+  console_->Type({"x"});
+  ASSERT_FALSE(Load("A LOCKED"));
+  EXPECT_EQ(Paths(), std::vector<std::string>{"\\A"});
+}
+
+TEST_F(LoaderTest, LastSeparatorPositions) {
+  struct Case {
+    const char* text;
+    char separator;
+    int position;
+  } cases[] = {{"", '\\', 0}, {"ABC", '\\', 0}, {"\\A", '\\', 1}, {"C:\\X\\Y.MNU", '\\', 5}, {"a;b;", ';', 4}};
+  for (const Case& c : cases) EXPECT_EQ(LastSeparator(c.text, c.separator), c.position) << c.text;
+}
+
+}  // namespace
+}  // namespace quendril::testing
