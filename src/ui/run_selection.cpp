@@ -2,6 +2,8 @@
 // or a defined function key: both end in one call of the batch file writer.
 #include "ui/run_selection.h"
 
+#include <utility>
+
 #include "batch/batch_writer.h"
 #include "core/machine.h"
 #include "core/store.h"
@@ -24,20 +26,28 @@ const std::string& LabelOf(int entry) { return gStore.selections[static_cast<siz
 std::string RebuildSelectionLine() {
   int d = gStore.depth;
   int m = gStore.currentMenu;
-  std::string line = "\\" + LabelOf(HighlightedEntry(d, m));
+  std::string line = "\\";
+  line += LabelOf(HighlightedEntry(d, m));
   while (gStore.menus[static_cast<size_t>(m)].parentMenu != 0) {
     --d;
     m = gStore.menus[static_cast<size_t>(m)].parentMenu;
     const std::string& label = LabelOf(HighlightedEntry(d, m));
-    // Drop the two triangles around a submenu name.
-    line = "\\" + (label.size() >= 2 ? label.substr(1, label.size() - 2) : std::string()) + line;
+    std::string outer = "\\";
+    if (label.size() >= 2) outer.append(label, 1, label.size() - 2);  // without the triangles
+    outer += line;
+    line = std::move(outer);
   }
-  return "*" + line;
+  std::string result = "*";
+  result += line;
+  return result;
 }
 
 std::string SelectionLine(int selection) {
   const std::string& full = gStore.selections[static_cast<size_t>(selection)].fullPath;
-  return full.empty() ? RebuildSelectionLine() : "*" + full;
+  if (full.empty()) return RebuildSelectionLine();
+  std::string line = "*";
+  line += full;
+  return line;
 }
 
 bool RunSelection() {

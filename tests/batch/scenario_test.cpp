@@ -1,0 +1,150 @@
+// Whole runs from the command line to the output batch file: menu files in a
+// temporary directory, scripted keys, and the exact bytes that were written.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "batch/batch_writer.h"
+#include "core/program.h"
+#include "core/text.h"
+#include "support/fixture.h"
+
+namespace quendril::testing {
+namespace {
+
+const std::string kLong(70, 'L');
+
+const std::string kWork =
+    "*TIT=Work\r\n"
+    "*EXI=Bye now.\r\n"
+    "*BEGIN\r\n"
+    "echo pro\r\n"
+    "*END\r\n"
+    "  echo epi  \r\n"
+    "*FKE 2=Two\r\n"
+    "echo two\r\n"
+    "*\\Utilities\\Disk\\Check disk\r\n"
+    "*NOT=Checks the disk\r\n"
+    "df -h\r\n"
+    "*\\Utilities\\Secret\r\n"
+    "*PAS=Open\r\n"
+    "echo secret\r\n"
+    "*\\Hello %WHO%\r\n"
+    "echo \"hello $USER\" %WHO%\r\n"
+    "*\\" + kLong + "\r\n"
+    "echo long\r\n"
+    "*LIN=TOOLS.MNU\r\n";
+
+const std::string kTools =
+    "*OUT=tools.bat /app\r\n"
+    "*\\Utilities\\Tool\r\n"
+    "echo tool\r\n";
+
+
+std::string Framed(const std::string& line) { return "echo pro\r\n" + line + "\r\necho epi  \r\n"; }
+
+class ScenarioTest : public QuendrilTest {
+ protected:
+  void SetUp() override {
+    QuendrilTest::SetUp();
+    dir_.Write("WORK.MNU", kWork);
+    dir_.Write("TOOLS.MNU", kTools);
+    dir_.Write("TOOLS.BAT", "earlier\r\n");
+    SetEnvironment({"WHO=Alice", std::string(kReportVariable) + "=" + dir_.path() + "/report"});
+  }
+  int Run(const std::vector<std::string>& keys) {
+    console_->Type(keys);
+    return RunProgram({"work"});
+  }
+  std::string Report(const std::string& name, size_t offset) {
+    return std::to_string(offset) + "\n" + (std::filesystem::current_path() / name).string() + "\n";
+  }
+  std::string Row(int row) { return TrimRight(console_->RowBytes(row)); }
+
+  TempDir dir_;
+};
+
+const std::string kEnter = "\r", kEscape = "\x1b";
+const std::string kDown = ExtendedKey(kScanDown);
+
+TEST_F(ScenarioTest, ChoicesWriteTheirBlocksFramedByTheirFile) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> keys;
+    std::string written;
+  } cases[] = {
+      {"selection two submenus deep", {kEnter, kEnter, kEnter}, Framed("df -h")},
+      {"function key", {ExtendedKey(kScanF1 + 1)}, Framed("echo two")},
+      {"undefined key first, then a selection", {ExtendedKey(kScanF1 + 4), kDown, kEnter},
+       Framed("echo \"hello $USER\" %WHO%")},
+      {"selection with a component longer than a label", {kDown, kDown, kEnter},
+       Framed("echo long")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UseConsole(25, 80);
+    std::filesystem::remove(dir_.path() + "/report");
+    EXPECT_EQ(Run(c.keys), 0);
+    EXPECT_EQ(dir_.Read("QDTEMP.BAT"), c.written);
+    EXPECT_EQ(dir_.Read("report"), Report("QDTEMP.BAT", 0));
+    EXPECT_EQ(Row(1), "Bye now.");
+    EXPECT_EQ(console_->keys_left(), 0u);
+  }
+}
+
+TEST_F(ScenarioTest, SelectionPasswordAskedBeforeRunning) {
+  EXPECT_EQ(Run({kEnter, kDown, kEnter, "x", kEnter, " ", kEnter, "o", "P", "e", "N", kEnter}), 0);
+  EXPECT_EQ(console_->bells, 1);  // the wrong first try
+  EXPECT_EQ(dir_.Read("QDTEMP.BAT"), Framed("echo secret"));
+}
+
+TEST_F(ScenarioTest, LinkedFileAppendsToItsOwnOutputOnly) {
+  EXPECT_EQ(Run({kEnter, kDown, kDown, kEnter}), 0);
+  EXPECT_EQ(dir_.Read("TOOLS.BAT"), "earlier\r\necho tool\r\n");
+  EXPECT_FALSE(dir_.Exists("QDTEMP.BAT"));
+  EXPECT_EQ(dir_.Read("report"), Report("TOOLS.BAT", 9));  // after "earlier" CR LF
+}
+
+TEST_F(ScenarioTest, EscapeWritesNothingAndReportsNothing) {
+  EXPECT_EQ(Run({kEscape}), 0);
+  EXPECT_FALSE(dir_.Exists("QDTEMP.BAT"));
+  EXPECT_FALSE(dir_.Exists("report"));
+  EXPECT_EQ(Row(1), "Bye now.");
+}
+
+TEST_F(ScenarioTest, UnwritableOutputNamedInsteadOfTheExitMessage) {
+  dir_.Write("WORK.MNU", "*OUT=NODIR\\GO.BAT\r\n" + kWork);
+  EXPECT_EQ(Run({ExtendedKey(kScanF1 + 1)}), 0);
+  EXPECT_EQ(Row(1), "Cannot write the batch file NODIR\\GO.BAT");
+  EXPECT_EQ(Row(2), "named in WORK.MNU: the directory does not exist.");
+  EXPECT_EQ(console_->Screen().find("Bye now."), std::string::npos);
+  EXPECT_FALSE(dir_.Exists("report"));
+}
+
+TEST_F(ScenarioTest, DiskFullThroughTheOutputName) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  dir_.Write("WORK.MNU", "*OUT=/dev/full\r\n" + kWork);
+  EXPECT_EQ(Run({ExtendedKey(kScanF1 + 1)}), 0);
+  EXPECT_NE(console_->Screen().find("Disk full"), std::string::npos);
+  EXPECT_EQ(console_->Screen().find("Bye now."), std::string::npos);
+  EXPECT_FALSE(dir_.Exists("report"));
+}
+
+TEST_F(ScenarioTest, MenuFileChangedOnDiskAfterLoading) {
+  console_->Type({kEnter, kEnter});
+  bool changed = false;
+  console_->on_idle = [&] {  // after the two submenus opened, before the choice
+    if (changed) return false;
+    changed = true;
+    dir_.Write("WORK.MNU", "*\\Utilities\\Disk\\Renamed\r\ndf -h\r\n");
+    console_->Type({kEnter});
+    return true;
+  };
+  EXPECT_EQ(RunProgram({"work"}), 0);
+  EXPECT_NE(console_->Screen().find("OOPS!  Quendril Internal Error!"), std::string::npos);
+  EXPECT_EQ(console_->Screen().find("Bye now."), std::string::npos);
+  EXPECT_FALSE(dir_.Exists("report"));
+}
+
+}  // namespace
+}  // namespace quendril::testing

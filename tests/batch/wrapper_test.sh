@@ -1,0 +1,138 @@
+#!/bin/sh
+# The calling script, run against a stand-in for the menu program that writes
+# a batch file and the report (or nothing, as Escape does) by a plan per round.
+# Usage: wrapper_test.sh path/to/quendril-menu
+set -u
+
+wrapper=${1:?usage: wrapper_test.sh path/to/quendril-menu}
+case $wrapper in /*) ;; *) wrapper=$(pwd)/$wrapper ;; esac
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+expect_file() { # expect_file FILE EXPECTED-CONTENT WHAT
+  actual=$(cat "$1" 2>/dev/null || echo "<missing>")
+  [ "$actual" = "$2" ] || fail "$3: expected [$2], got [$actual]"
+}
+
+# A fresh directory with the stand-in program; plans go in round<N>.sh.
+setup() {
+  work=$(mktemp -d "${TMPDIR:-/tmp}/quendril-wrapper-test.XXXXXX") || exit 1
+  mkdir "$work/tmp"
+  cat >"$work/fake" <<'EOF'
+#!/bin/sh
+# Stand-in for the menu: counts its rounds, records its arguments and what it
+# was given to report into, then follows the plan of this round if there is one.
+n=$(($(cat "$FAKE_DIR/round" 2>/dev/null || echo 0) + 1))
+echo "$n" >"$FAKE_DIR/round"
+printf '%s|' "$@" >>"$FAKE_DIR/args"
+echo >>"$FAKE_DIR/args"
+echo "${QUENDRIL_REPORT:-}" >>"$FAKE_DIR/reports"
+emit() { # emit replace|append FILE LINE...: write the lines CR LF, then report
+  mode=$1 file=$2
+  shift 2
+  if [ "$mode" = replace ]; then : >"$file"; offset=0; else offset=$(($(cat "$file" 2>/dev/null | wc -c))); fi
+  for line in "$@"; do printf '%s\r\n' "$line" >>"$file"; done
+  printf '%s\n%s\n' "$offset" "$(cd "$(dirname "$file")" && pwd)/$(basename "$file")" >"$QUENDRIL_REPORT"
+}
+[ -f "$FAKE_DIR/round$n.sh" ] && . "$FAKE_DIR/round$n.sh"
+exit 0
+EOF
+  chmod +x "$work/fake"
+}
+run_wrapper() {
+  (cd "$work" && FAKE_DIR=$work QUENDRIL_PROGRAM=$work/fake TMPDIR=$work/tmp sh "$wrapper" "$@" </dev/null >"$work/out" 2>&1)
+}
+teardown() { rm -rf -- "$work"; }
+
+# Commands run with the carriage returns removed, and the menu starts again
+# until a round writes nothing.
+setup
+cat >"$work/round1.sh" <<'EOF'
+emit replace QDTEMP.BAT 'echo one >ran' 'printf "%s|" "$PWD" >>ran'
+EOF
+cat >"$work/round2.sh" <<'EOF'
+emit replace QDTEMP.BAT 'echo two >>ran'
+EOF
+run_wrapper work /s || fail "wrapper status $?"
+expect_file "$work/round" 3 "rounds until Escape"
+expect_file "$work/ran" "one
+$work|two" "commands run without carriage returns, in the start directory"
+[ -e "$(printf '%s/ran\r' "$work")" ] && fail "a carriage return reached a command"
+expect_file "$work/args" "work|/s|
+work|/s|
+work|/s|" "arguments passed on every round"
+[ -z "$(ls -A "$work/tmp")" ] || fail "temporary files left behind: $(ls -A "$work/tmp")"
+grep -q "^$work/tmp/" "$work/reports" || fail "report file not in TMPDIR"
+teardown
+
+# A batch file left from an earlier round is never run again.
+setup
+printf 'echo stale >>ran\r\n' >"$work/QDTEMP.BAT"
+run_wrapper || fail "wrapper status $?"
+expect_file "$work/round" 1 "Escape on the first round ends the loop"
+[ -e "$work/ran" ] && fail "a stale batch file was run"
+cat >"$work/round1.sh" <<'EOF'
+emit replace QDTEMP.BAT 'echo fresh >>ran'
+EOF
+echo 0 >"$work/round"
+run_wrapper || fail "wrapper status $?"
+expect_file "$work/ran" "fresh" "the file of round 1 runs once; round 2 wrote nothing"
+teardown
+
+# For a file the menu appends to, only this round's lines run; other output
+# names are followed wherever the report points.
+setup
+mkdir "$work/batch dir"
+printf 'echo old >>ran\r\n' >"$work/batch dir/LOG.BAT"
+cat >"$work/round1.sh" <<'EOF'
+emit append "batch dir/LOG.BAT" 'echo new1 >>ran'
+EOF
+cat >"$work/round2.sh" <<'EOF'
+emit append "batch dir/LOG.BAT" 'echo new2 >>ran' 'echo new3 >>ran'
+EOF
+cat >"$work/round3.sh" <<'EOF'
+emit replace QDTEMP.BAT 'echo other >>ran'
+EOF
+run_wrapper || fail "wrapper status $?"
+expect_file "$work/ran" "new1
+new2
+new3
+other" "appended parts only, then another file"
+teardown
+
+# A program that fails to start, or ends without a report, ends the loop
+# with its status; found beside the script when not named.
+setup
+cp "$wrapper" "$work/quendril-menu"
+cat >"$work/quendril" <<'EOF'
+#!/bin/sh
+echo beside >"$FAKE_DIR/beside"
+exit 3
+EOF
+chmod +x "$work/quendril"
+(cd "$work" && FAKE_DIR=$work TMPDIR=$work/tmp sh "$work/quendril-menu" </dev/null >/dev/null 2>&1)
+status=$?
+[ "$status" = 3 ] || fail "status of the program passed on: got $status"
+expect_file "$work/beside" beside "the program beside the script is started"
+teardown
+
+# An interrupted wrapper cleans up its temporary files.
+setup
+cat >"$work/round1.sh" <<'EOF'
+emit replace QDTEMP.BAT 'kill -TERM $PPID' 'sleep 1'
+EOF
+cat >"$work/round2.sh" <<'EOF'
+emit replace QDTEMP.BAT 'echo after >>ran'
+EOF
+run_wrapper
+expect_file "$work/round" 1 "SIGTERM ends the loop"
+[ -z "$(ls -A "$work/tmp")" ] || fail "temporary files left after SIGTERM: $(ls -A "$work/tmp")"
+teardown
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures failure(s)" >&2
+  exit 1
+fi
+echo "calling script: all cases passed"
