@@ -375,6 +375,7 @@ TEST_F(LoaderTest, HostileFilesDoNotUpsetTheLoader) {
       {"NUL.MNU", std::string("*\\A\0B\n*TIT=T\0\n", 14), {std::string("\\A\0B", 4)}},
       {"LONG.MNU", "*\\" + std::string(1 << 20, 'x') + "\n*\\Short\n", {"\\" + std::string(1 << 20, 'x'), "\\Short"}},
       {"BIN.MNU", binary, {}},
+      {"GAPS.MNU", "*\\A\\\\B\n*\\\\\n", {"\\A\\\\B", "\\\\"}},  // loaded as written
       {"PCT.MNU", "*\\" + std::string(100000, '%') + "\n", {"\\" + std::string(100000 - 2 * 256, '%')}},
   };
   for (const Case& c : cases) {

@@ -211,6 +211,7 @@ TEST_F(MenuLineTest, OutputNameDirectiveUsesTheUpperCasedLine) {
   EXPECT_TRUE(gStore.files[1].appendFlag);
   ApplyDirectiveLine("*OUTPUT go");
   EXPECT_EQ(gStore.files[1].outputName, "GO");
+  EXPECT_TRUE(gStore.files[1].appendFlag) << "a later line without /APP does not clear it";
 }
 
 TEST_F(MenuLineTest, NotesGoToTheLatestSelectionCutAt79) {
