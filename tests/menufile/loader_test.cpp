@@ -13,6 +13,7 @@
 #include "core/error_trap.h"
 #include "core/store.h"
 #include "core/text.h"
+#include "tree/selection_sort.h"
 #include "support/fixture.h"
 
 namespace quendril::testing {
@@ -373,10 +374,11 @@ TEST_F(LoaderTest, HostileFilesDoNotUpsetTheLoader) {
     std::vector<std::string> paths;
   } cases[] = {
       {"NUL.MNU", std::string("*\\A\0B\n*TIT=T\0\n", 14), {std::string("\\A\0B", 4)}},
-      {"LONG.MNU", "*\\" + std::string(1 << 20, 'x') + "\n*\\Short\n", {"\\" + std::string(1 << 20, 'x'), "\\Short"}},
+      // Lines are cut at 32767 bytes: the asterisk, the backslash and 32765 more.
+      {"LONG.MNU", "*\\" + std::string(1 << 20, 'x') + "\n*\\Short\n", {"\\" + std::string(32765, 'x'), "\\Short"}},
       {"BIN.MNU", binary, {}},
       {"GAPS.MNU", "*\\A\\\\B\n*\\\\\n", {"\\A\\\\B", "\\\\"}},  // loaded as written
-      {"PCT.MNU", "*\\" + std::string(100000, '%') + "\n", {"\\" + std::string(100000 - 2 * 256, '%')}},
+      {"PCT.MNU", "*\\" + std::string(100000, '%') + "\n", {"\\" + std::string(32765 - 2 * 256, '%')}},
   };
   for (const Case& c : cases) {
     ResetModel();
@@ -386,7 +388,7 @@ TEST_F(LoaderTest, HostileFilesDoNotUpsetTheLoader) {
     EXPECT_FALSE(Load(std::string("OK ") + c.name)) << c.name;
     std::vector<std::string> paths{"\\Ok"};
     for (const std::string& p : c.paths) paths.push_back(p);
-    std::sort(paths.begin(), paths.end(), [](const std::string& a, const std::string& b) { return CompareTexts(a, b) < 0; });
+    std::sort(paths.begin(), paths.end(), [](const std::string& a, const std::string& b) { return ComparePaths(a, b) < 0; });
     if (std::string(c.name) != "BIN.MNU") {
       EXPECT_EQ(Paths(), paths) << c.name;
     }
