@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <climits>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "core/command_line.h"
@@ -31,7 +32,7 @@ constexpr size_t kComponentLimit = NAME_MAX;
 struct OpenFile {
   int fd = -1;
   FileMode mode = FileMode::kInput;
-  std::vector<char> buffer;  // read-ahead of an input file
+  std::unique_ptr<char[]> buffer;  // read-ahead of an input file, kReadChunk bytes
   size_t start = 0;          // next unread byte in buffer
   size_t end = 0;            // bytes held in buffer
   bool ended = false;        // end of data, a Ctrl-Z, or a failed read
@@ -91,9 +92,9 @@ std::string FindComponent(const std::string& directory, const std::string& compo
 bool FillBuffer(OpenFile& file) {
   if (file.start < file.end) return true;
   if (file.ended) return false;
-  if (file.buffer.empty()) file.buffer.resize(kReadChunk);
+  if (!file.buffer) file.buffer.reset(new char[kReadChunk]);  // not zero-filled: read() fills it
   for (;;) {
-    ssize_t got = read(file.fd, file.buffer.data(), file.buffer.size());
+    ssize_t got = read(file.fd, file.buffer.get(), kReadChunk);
     if (got > 0) {
       file.start = 0;
       file.end = static_cast<size_t>(got);
@@ -138,7 +139,9 @@ int OpenDescriptor(const std::string& path, FileMode mode) {
     errno = S_ISDIR(info.st_mode) ? EISDIR : EACCES;
     return -1;
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // O_NONBLOCK means nothing for regular files; devices and FIFOs get
+  // ordinary blocking writes back.
+  if (!S_ISREG(info.st_mode)) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
 }
 
@@ -238,6 +241,17 @@ int OpenTextFile(const std::string& name, FileMode mode) {
   return number;
 }
 
+namespace {
+
+// Appends bytes to a line, keeping at most kLineLimit of them.
+void AppendCapped(std::string& text, const char* begin, const char* end) {
+  size_t room = text.size() < kLineLimit ? kLineLimit - text.size() : 0;
+  size_t count = static_cast<size_t>(end - begin);
+  text.append(begin, count < room ? count : room);
+}
+
+}  // namespace
+
 bool ReadTextLine(int file, std::string& line) {
   OpenFile* open = FindOpenFile(file, true);
   if (open == nullptr) {
@@ -247,24 +261,30 @@ bool ReadTextLine(int file, std::string& line) {
   if (TextFileEnded(file)) return false;
   std::string text;
   while (FillBuffer(*open)) {
-    char c = open->buffer[open->start];
+    // Take the run of plain bytes at once, up to a line end or a Ctrl-Z.
+    const char* begin = open->buffer.get() + open->start;
+    const char* end = open->buffer.get() + open->end;
+    const char* stop = begin;
+    while (stop < end && *stop != '\n' && *stop != '\r' && *stop != kCtrlZ) ++stop;
+    AppendCapped(text, begin, stop);
+    open->start += static_cast<size_t>(stop - begin);
+    if (stop == end) continue;
+    char c = *stop;
     if (c == kCtrlZ) {
       open->ended = true;
       break;
     }
     ++open->start;
     if (c == '\n') break;
-    if (c == '\r') {
-      // A CR ends the line before LF, Ctrl-Z or the end of the file; elsewhere it is data.
-      if (!FillBuffer(*open)) break;
-      char next = open->buffer[open->start];
-      if (next == kCtrlZ) continue;
-      if (next == '\n') {
-        ++open->start;
-        break;
-      }
+    // A CR ends the line before LF, Ctrl-Z or the end of the file; elsewhere it is data.
+    if (!FillBuffer(*open)) break;
+    char next = open->buffer[open->start];
+    if (next == kCtrlZ) continue;
+    if (next == '\n') {
+      ++open->start;
+      break;
     }
-    if (text.size() < kLineLimit) text.push_back(c);
+    AppendCapped(text, stop, stop + 1);
   }
   line = std::move(text);
   return true;

@@ -3,8 +3,6 @@
 // into the model, file passwords, and the final sort.
 #include "menufile/loader.h"
 
-#include <sys/stat.h>
-
 #include "core/command_line.h"
 #include "core/error_trap.h"
 #include "core/machine.h"
@@ -18,17 +16,8 @@
 namespace quendril {
 
 bool MenuFileExists(const std::string& name) {
-  // Only regular files count: opening a FIFO or a device could block or never
-  // end, and a directory holds no lines. The trap sees resolution errors as
-  // it would see a failed open.
-  int error = 0;
-  std::string path = ResolveDosName(name, false, error);
-  if (error != 0) {
-    OnRuntimeError(error);
-    return false;
-  }
-  struct stat info {};
-  if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return false;
+  // The text-file layer opens only regular files for reading (a directory,
+  // FIFO or device fails as an ignorable error), so the open alone decides.
   int file = OpenTextFile(name, FileMode::kInput);
   if (file == 0) return false;
   CloseTextFile(file);
@@ -134,18 +123,9 @@ void ShowStatusLine(const std::string& name) {
   console.Flush();
 }
 
-// A regular file: a directory, a FIFO or a device is not read at all.
-bool IsReadableMenuFile(const std::string& name) {
-  int error = 0;
-  std::string path = ResolveDosName(name, false, error);
-  struct stat info {};
-  return error == 0 && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
 void ReadMenuFile() {
   MenuFileEntry& entry = FileAt(gStore.currentFile);
   ShowStatusLine(entry.name);
-  if (!IsReadableMenuFile(entry.name)) return;
   int file = OpenTextFile(entry.name, FileMode::kInput);
   if (file == 0) return;  // exists but cannot be read: contributes nothing
   const int count_at_open = gStore.selectionCount;
