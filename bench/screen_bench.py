@@ -108,7 +108,7 @@ def measure(argv, directory, marker, idle_seconds):
     session.read_until(marker, 10)
     session.read_for(0.3)  # the rest of the first screen, then quiet
     figures = {"start": session.last_byte - started, "peak": peak_memory_kib(session.pid)}
-    figures["down"] = len(session.key(b"\x1b[B"))
+    figures["down"] = len(session.key(b"\x1bOB"))  # application cursor mode, as an xterm sends after keypad on
     figures["pgdn"] = len(session.key(b"\x1b[6~"))
     cpu_before = cpu_seconds(session.pid)
     figures["idle_bytes"] = len(session.read_for(idle_seconds))
