@@ -1,5 +1,6 @@
 // The program's entry point: --help and --version, the check that the
 // terminal can show the menu, and the run on the real terminal.
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -42,6 +43,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", why.c_str());
     return 1;
   }
+
+  // A batch file written to a pipe whose reader has gone fails as a device
+  // error through the trap, instead of the signal killing the program.
+  std::signal(SIGPIPE, SIG_IGN);
 
   int status = 0;
   {
