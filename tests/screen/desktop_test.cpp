@@ -20,7 +20,7 @@ class DesktopTest : public ScreenTest {
 const char* const kHeaderPicture =
     "╓──────────────────────────────────────────────────────────────────────────────╖\n"
     "║  Quendrilvantage  v2.2                                                       ║\n"
-    "║  Cascading menus for the text console                   (c) 2026 its authors ║\n"
+    "║  Cascading menus for the text console                   (c) 2026 its makers  ║\n"
     "╙──────────────────────────────────────────────────────────────────────────────╜";
 
 TEST_F(DesktopTest, EndStateOnTheStandardScreen) {
@@ -45,7 +45,8 @@ TEST_F(DesktopTest, EndStateOnTheStandardScreen) {
 
 TEST_F(DesktopTest, AttributionLinesEndBeforeTheRightBorder) {
   EXPECT_LE(4 + std::string(kTagLine).size() - 1, 50u);  // clear of the status panel from column 51
-  EXPECT_LE(59 + std::string(kCopyrightLine).size() - 1, 79u);
+  // Ends where the status panel ends (column 77), so the panel covers it whole.
+  EXPECT_LE(59 + std::string(kCopyrightLine).size() - 1, 77u);
 }
 
 TEST_F(DesktopTest, CurtainClosesInWithPlainRowsAndSpreadsOutWithShade) {
