@@ -83,10 +83,6 @@ class Scenarios(terminal_test.E2E):
         self.assertEqual(s.row(1), message)
         self.assertEqual(s.restored_problems(), [])
 
-    def assert_same_picture(self, before, after):
-        # Row 2 holds the clock, which may turn to the next minute meanwhile.
-        self.assertEqual([l for i, l in enumerate(after) if i != 1], [l for i, l in enumerate(before) if i != 1])
-
     def test_start(self):
         s = self.open_menu()
         self.assertIn("Quendrilvantage", s.row(2))

@@ -49,6 +49,10 @@ class E2E(unittest.TestCase):
         self.addCleanup(session.close)
         return session
 
+    def assert_same_picture(self, before, after):
+        """Screens equal but for row 2, whose clock may turn to the next minute meanwhile."""
+        self.assertEqual([l for i, l in enumerate(after) if i != 1], [l for i, l in enumerate(before) if i != 1])
+
     def start_menu(self, **kw):
         """Starts on the test menu; skips when this build shows no menu yet."""
         s = self.start(**kw)
@@ -137,10 +141,10 @@ class ScreenTest(E2E):
         self.assertTrue(full[24].startswith("F1Dir"), full[24])
         s.resize(20, 60)
         s.pump(0.5)
-        self.assertEqual(s.text(), [line[:60] for line in full[:20]])
+        self.assert_same_picture([line[:60] for line in full[:20]], s.text())
         s.resize(30, 100)
         s.pump(0.5)
-        self.assertEqual([line[:80] for line in s.text()[:25]], full)
+        self.assert_same_picture(full, [line[:80] for line in s.text()[:25]])
         self.assertEqual(s.row(26), "")
         self.assertFalse(s.exited())
 
@@ -149,7 +153,7 @@ class ScreenTest(E2E):
         full = s.text()
         s.screen.reset()  # forget the picture: only a repaint brings it back
         s.key("CtrlL", pause=0.4)
-        self.assertEqual(s.text(), full)
+        self.assert_same_picture(full, s.text())
 
     def test_code_page_glyphs_and_c_locale_forms(self):
         s = self.start_menu()
