@@ -70,6 +70,20 @@ class _Screen(pyte.Screen):
             self.dirty.update(range(self.lines))
         super().reset_mode(*modes, **kwargs)
 
+    def select_graphic_rendition(self, *attrs, **kwargs):
+        """As pyte, except that 90-97 are the bright foregrounds as xterm shows
+        them, not bold: a terminal with 16 colours needs no bold for them."""
+        plain = []
+        for attr in attrs:
+            if 90 <= attr <= 97:
+                super().select_graphic_rendition(*plain, **kwargs)
+                plain = []
+                self.cursor.attrs = self.cursor.attrs._replace(fg="bright" + pyte.graphics.FG_ANSI[attr - 60])
+            else:
+                plain.append(attr)
+        if plain or not attrs:
+            super().select_graphic_rendition(*plain, **kwargs)
+
     def draw(self, data):
         super().draw(data)
         if data:

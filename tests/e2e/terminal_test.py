@@ -5,7 +5,9 @@ every test that ran was skipped (CTest reports that as a skip).
 """
 
 import os
+import shutil
 import signal
+import subprocess
 import sys
 import tempfile
 import time
@@ -40,11 +42,16 @@ class E2E(unittest.TestCase):
     def tearDown(self):
         self.dir.cleanup()
 
-    def start(self, *args, **kw):
+    def start(self, *args, command=None, **kw):
+        """Starts the program with `args`, or another `command` (a list)."""
         kw.setdefault("cwd", self.dir.name)
-        session = Session([BINARY, *args], **kw)
+        session = Session(command or [BINARY, *args], **kw)
         self.addCleanup(session.close)
         return session
+
+    def assert_same_picture(self, before, after):
+        """Screens equal but for row 2, whose clock may turn to the next minute meanwhile."""
+        self.assertEqual([l for i, l in enumerate(after) if i != 1], [l for i, l in enumerate(before) if i != 1])
 
     def start_menu(self, **kw):
         """Starts on the test menu; skips when this build shows no menu yet."""
@@ -134,10 +141,10 @@ class ScreenTest(E2E):
         self.assertTrue(full[24].startswith("F1Dir"), full[24])
         s.resize(20, 60)
         s.pump(0.5)
-        self.assertEqual(s.text(), [line[:60] for line in full[:20]])
+        self.assert_same_picture([line[:60] for line in full[:20]], s.text())
         s.resize(30, 100)
         s.pump(0.5)
-        self.assertEqual([line[:80] for line in s.text()[:25]], full)
+        self.assert_same_picture(full, [line[:80] for line in s.text()[:25]])
         self.assertEqual(s.row(26), "")
         self.assertFalse(s.exited())
 
@@ -146,7 +153,7 @@ class ScreenTest(E2E):
         full = s.text()
         s.screen.reset()  # forget the picture: only a repaint brings it back
         s.key("CtrlL", pause=0.4)
-        self.assertEqual(s.text(), full)
+        self.assert_same_picture(full, s.text())
 
     def test_code_page_glyphs_and_c_locale_forms(self):
         s = self.start_menu()
@@ -157,14 +164,85 @@ class ScreenTest(E2E):
             self.assertTrue(all(ord(ch) < 128 or ch in "─│┌┐└┘├┤┬┴┼▒░█◆·°±≤≥π£↑↓←→" for ch in line), line)
         self.assertTrue(any("┌" in line or "+" in line for line in s.text()))
 
-    def test_colours_and_reverse_video(self):
-        s = self.start_menu()
-        # The highlight bar (0 on 7) in a colour terminal, and reverse video in vt100.
-        bar = [c for c in s.screen.buffer[11].values() if c.bg in ("white", "lightgrey") or c.reverse]
-        self.assertTrue(bar, "no highlight bar")
-        s = self.start_menu(term="vt100")
-        bars = [c for row in s.screen.buffer.values() for c in row.values() if c.reverse]
-        self.assertTrue(bars, "vt100: the highlight bar is not in reverse video")
+    # What each terminal type shows for three cells: the header's frame
+    # (bright magenta 13 on blue), the highlight bar (black on light grey) and a
+    # key name in the key bar (black on light grey), as (fg, bg, bold, reverse).
+    COLOURS = [
+        ("xterm-256color", ("brightmagenta", "blue", False, False), ("black", "white", False, False)),
+        ("tmux-256color", ("brightmagenta", "blue", False, False), ("black", "white", False, False)),
+        ("xterm", ("magenta", "blue", True, False), ("black", "white", False, False)),
+        ("screen", ("magenta", "blue", True, False), ("black", "white", False, False)),
+        ("linux", ("magenta", "blue", True, False), ("black", "white", False, False)),
+        ("vt100", ("default", "default", False, False), ("default", "default", False, True)),
+    ]
+
+    def test_colours_bold_and_reverse_video_by_terminal_type(self):
+        def style(cell):
+            return (cell.fg, cell.bg, cell.bold, cell.reverse)
+
+        for term, frame, bar in self.COLOURS:
+            with self.subTest(term=term):
+                s = self.start_menu(term=term)
+                row = next(n for n in range(1, 26) if "Utilities" in s.row(n))
+                column = s.row(row).index("Utilities") + 1
+                self.assertEqual(style(s.cell(1, 1)), frame)
+                self.assertEqual(style(s.cell(row, column)), bar, "the highlight bar")
+                self.assertEqual(style(s.cell(25, 1)), bar, "the key name F1")
+                self.assertNotEqual(style(s.cell(25, 3)), bar, "the key's label looks like its name")
+                self.assertNotEqual(style(s.cell(row + 1, column)), bar, "an item off the bar looks like the bar")
+
+
+class TerminalsTest(E2E):
+    """The program inside the terminal multiplexers, on an xterm-like terminal."""
+
+    def multiplexed(self, which):
+        name = "quendril-e2e-%d" % os.getpid()
+        inner = "%s; echo status=$?; sleep 30" % BINARY
+        if which == "tmux":
+            conf = os.path.join(self.dir.name, "tmux.conf")
+            with open(conf, "w") as f:
+                f.write("set -g status off\nset -g default-terminal tmux-256color\nset -sg escape-time 10\n")
+            argv = [which, "-L", name, "-f", conf, "new-session", "/bin/sh", "-c", inner]
+            stop = [which, "-L", name, "kill-server"]
+        else:
+            conf = os.path.join(self.dir.name, "screenrc")
+            with open(conf, "w") as f:
+                f.write("startup_message off\nmaptimeout 10\nterm screen\n")
+            argv = [which, "-c", conf, "-S", name, "/bin/sh", "-c", inner]
+            stop = [which, "-S", name, "-X", "quit"]
+        path = shutil.which(which)
+        if path is None:
+            self.skipTest(which + " is not installed")
+        s = self.start(command=[path] + argv[1:], term="xterm-256color")
+        self.addCleanup(subprocess.run, stop, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return s
+
+    def test_menu_keys_and_mouse_inside_tmux_and_screen(self):
+        for which in ("tmux", "screen"):
+            with self.subTest(multiplexer=which):
+                batch = os.path.join(self.dir.name, "QDTEMP.BAT")
+                if os.path.exists(batch):
+                    os.remove(batch)
+                s = self.multiplexed(which)
+                s.wait_for("Work menus", timeout=8)
+                s.pump(0.5)
+                self.assertTrue(any("╒" in line and "╕" in line for line in s.text()), "no window frame")
+                self.assertTrue(s.row(25).startswith("F1Dir"), s.row(25))
+                s.key("Enter")  # keys pass through: Utilities opens ...
+                s.wait_for("Editor")
+                # ... and closes. Left, not Escape: GNU screen 4.09 holds a lone
+                # Escape back until the next key arrives.
+                s.key("Left", pause=0.4)
+                self.assertFalse(s.contains("Editor"))
+                s.mouse(5, 5)
+                s.pump(0.2)
+                s.mouse(6, 5)  # one row down: Games
+                s.pump(0.4)
+                s.click(6, 5)
+                s.wait_for("status=0")
+                self.assertEqual(s.row(1), "Menus closed.")
+                with open(batch, newline="") as f:
+                    self.assertEqual(f.read(), "PLAY\r\n")
 
 
 class MouseTest(E2E):
