@@ -39,9 +39,14 @@ int RandomOffset(int range) {
 }
 
 // Row first, then column; a window never shares its top row with the one below.
+// It moves down only where its shadow row still stays above the note line
+// (rows - 16 is the lowest such top row; on 25 rows or more that is every
+// row below 9), otherwise up.
 void PlaceWindow(MenuWindow& window) {
   int t = 6 + RandomOffset(gSettings.rows - 21);
-  if (t == gStore.windows[static_cast<size_t>(gStore.depth - 1)].topRow) t += t < 9 ? 1 : -1;
+  if (t == gStore.windows[static_cast<size_t>(gStore.depth - 1)].topRow) {
+    t += t < 9 && t < gSettings.rows - 16 ? 1 : -1;
+  }
   window.topRow = t;
   window.leftColumn = 2 + RandomOffset(gSettings.cols - window.width - 7);
 }

@@ -155,6 +155,27 @@ TEST_F(MenuWindowTest, PlacementFollowsTheSequenceAndAvoidsTheRowBelow) {
   }
 }
 
+// On every screen height the program accepts, a stack of windows keeps each
+// shadow row above the note line and each top row off the window below's.
+TEST_F(MenuWindowTest, ShadowsStayAboveTheNoteLineOnEveryHeight) {
+  for (int rows : {22, 23, 24, 25, 26, 43, 50}) {
+    SCOPED_TRACE(rows);
+    ResetModel();
+    ResetRandom();
+    UseScreen(rows, 80);
+    SmallTree();
+    gStore.depth = 0;
+    gStore.currentMenu = 1;
+    for (int level = 1; level <= kMaxWindows; ++level) {
+      OpenMenuWindow();
+      const MenuWindow& w = Window(level);
+      EXPECT_GE(w.topRow, 5) << level;
+      EXPECT_LE(w.topRow + 14, rows - 2) << level;
+      EXPECT_NE(w.topRow, Window(level - 1).topRow) << level;
+    }
+  }
+}
+
 TEST_F(MenuWindowTest, TwentyFirstWindowRaisesTheLimitErrorBeforeDrawing) {
   SmallTree();
   DrawDesktop();
