@@ -57,7 +57,7 @@ double MeasureHeapFreeBytes() {
 #if defined(__GLIBC__)
   malloc_trim(0);
   struct mallinfo2 info = mallinfo2();
-  return static_cast<double>(info.fordblks + info.fsmblks);
+  return static_cast<double>(info.fordblks);  // fordblks already holds the fastbin space
 #else
   long pages = sysconf(_SC_AVPHYS_PAGES);
   long size = sysconf(_SC_PAGESIZE);
