@@ -230,6 +230,34 @@ TEST_F(BatchWriterTest, UnwritableOutputEndsWithAMessageNamingIt) {
   EXPECT_FALSE(dir_.Exists("NODIR"));
 }
 
+TEST_F(BatchWriterTest, OutputThatIsALoadedMenuFileLeavesItWhole) {
+  const std::string menu = Dos({"*\\A", "ONE"});
+  const std::string tools = Dos({"*\\T", "TWO"});
+  dir_.Write("M.MNU", menu);
+  dir_.Write("SUB/TOOLS.MNU", tools);
+  SetEnvironment({std::string(kReportVariable) + "=" + dir_.path() + "/report"});
+  struct Case {
+    std::string output;
+    bool append;
+    std::string second;
+  } cases[] = {
+      {"M.MNU", false, "named in M.MNU: it is the menu file M.MNU."},
+      {"m.mnu", true, "named in M.MNU: it is the menu file M.MNU."},  // the same file in other case
+      {"SUB\\TOOLS.MNU", false, "named in M.MNU: it is the menu file SUB/TOOLS.MNU."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    DeclareFile(1, "M.MNU", c.output, false, false, c.append);
+    DeclareFile(2, "SUB/TOOLS.MNU", "QDTEMP.BAT", false, false);
+    ASSERT_TRUE(EndsProgram(1, "*\\A"));
+    EXPECT_EQ(Row(1), "Cannot write the batch file " + c.output);
+    EXPECT_EQ(Row(2), c.second);
+    EXPECT_EQ(dir_.Read("M.MNU"), menu);
+    EXPECT_EQ(dir_.Read("SUB/TOOLS.MNU"), tools);
+    EXPECT_FALSE(dir_.Exists("report"));
+  }
+}
+
 TEST_F(BatchWriterTest, OutputWithoutPermissionEndsWithAMessage) {
   if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
   dir_.Write("M.MNU", Dos({"*\\A", "ONE"}));
