@@ -148,7 +148,14 @@ int MenuFileAt(const std::string& batch_path) {
 [[noreturn]] void EndWithInternalError() {
   CloseAllTextFiles();
   Console& console = TheConsole();
-  console.Write("OOPS!  Quendril Internal Error!");
+  const std::string message = "OOPS!  Quendril Internal Error!";
+  // Written at the cursor, which may stand anywhere on the menu screen:
+  // a message that would run past the right edge starts on the next row.
+  if (console.CursorColumn() > 1 &&
+      console.CursorColumn() + static_cast<int>(message.size()) - 1 > console.Columns()) {
+    console.LineEnd();
+  }
+  console.Write(message);
   console.LineEnd();
   EndProgram();
 }

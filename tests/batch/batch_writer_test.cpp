@@ -202,6 +202,15 @@ TEST_F(BatchWriterTest, LineNotInTheFileIsAnInternalError) {
     EXPECT_EQ(console_->CursorRow(), 6);
     EXPECT_EQ(dir_.Read("OUT.BAT"), c.left);
   }
+  // Where the cursor stands too far right, the message goes whole onto the next row.
+  DeclareFile(1, "M.MNU", "OUT.BAT", false, false);
+  console_->MoveCursor(9, 1);
+  console_->Write("Hello");
+  console_->MoveCursor(9, 66);
+  ASSERT_TRUE(EndsProgram(1, "*\\Changed"));
+  EXPECT_EQ(Row(9), "Hello");
+  EXPECT_EQ(Row(10), "OOPS!  Quendril Internal Error!");
+  EXPECT_EQ(console_->CursorRow(), 11);
 }
 
 TEST_F(BatchWriterTest, UnwritableOutputEndsWithAMessageNamingIt) {
