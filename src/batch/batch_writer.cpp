@@ -4,6 +4,8 @@
 // calling script that asked for it.
 #include "batch/batch_writer.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -107,12 +109,9 @@ void PrintWrapped(const std::string& text) {
   } while (at < text.size());
 }
 
-// Ends the program with a message naming the batch file that could not be
-// opened, so that a failed run does not look like a finished one.
-[[noreturn]] void ReportUnwritableBatchFile(const MenuFileEntry& file, int saved_errno) {
-  int error = 0;
-  ResolveDosName(file.outputName, true, error);
-  std::string reason = error != 0 ? ReasonForErrorNumber(error) : ReasonForErrno(saved_errno);
+// Ends the program with a message naming the batch file that cannot be
+// written and why, so that a failed run does not look like a finished one.
+[[noreturn]] void ReportUnwritableBatchFile(const MenuFileEntry& file, const std::string& reason) {
   Console& console = TheConsole();
   console.SetColours(7, 0);
   console.Clear();
@@ -122,11 +121,41 @@ void PrintWrapped(const std::string& text) {
   EndProgram();
 }
 
+[[noreturn]] void ReportUnwritableBatchFile(const MenuFileEntry& file, int saved_errno) {
+  int error = 0;
+  ResolveDosName(file.outputName, true, error);
+  ReportUnwritableBatchFile(file, error != 0 ? ReasonForErrorNumber(error) : ReasonForErrno(saved_errno));
+}
+
+// The loaded menu file that `batch_path` names, or 0. Opening it for output
+// would empty it before it is read, and destroy it.
+int MenuFileAt(const std::string& batch_path) {
+  struct stat batch;
+  if (batch_path.empty() || stat(batch_path.c_str(), &batch) != 0) return 0;
+  for (int i = 1; i <= gStore.fileCount && i <= kMaxMenuFiles; ++i) {
+    int error = 0;
+    std::string path = ResolveDosName(gStore.files[static_cast<size_t>(i)].name, false, error);
+    struct stat menu;
+    if (error == 0 && stat(path.c_str(), &menu) == 0 && menu.st_dev == batch.st_dev &&
+        menu.st_ino == batch.st_ino) {
+      return i;
+    }
+  }
+  return 0;
+}
+
 // The chosen line is not in its menu file (it changed on disk since loading).
 [[noreturn]] void EndWithInternalError() {
   CloseAllTextFiles();
   Console& console = TheConsole();
-  console.Write("OOPS!  Quendril Internal Error!");
+  const std::string message = "OOPS!  Quendril Internal Error!";
+  // Written at the cursor, which may stand anywhere on the menu screen:
+  // a message that would run past the right edge starts on the next row.
+  if (console.CursorColumn() > 1 &&
+      console.CursorColumn() + static_cast<int>(message.size()) - 1 > console.Columns()) {
+    console.LineEnd();
+  }
+  console.Write(message);
   console.LineEnd();
   EndProgram();
 }
@@ -163,6 +192,10 @@ void WriteBatchFile(int file_index, const std::string& line) {
       offset = std::filesystem::file_size(batch_path, missing);
       if (missing) offset = 0;
     }
+  }
+
+  if (int menu = resolve_error == 0 ? MenuFileAt(batch_path) : 0; menu != 0) {
+    ReportUnwritableBatchFile(file, "it is the menu file " + gStore.files[static_cast<size_t>(menu)].name);
   }
 
   errno = 0;

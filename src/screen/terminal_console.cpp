@@ -362,7 +362,10 @@ void TerminalConsole::Restore() {
   endwin();
   // endwin leaves the cursor on the bottom row; put it below the last text
   // instead, where the shell's prompt then follows the program's messages.
-  std::string after = g_shape_normal + CursorTo(std::clamp(g_final_row, 1, std::max(LINES, 1)) - 1);
+  // A message that ended the program in the middle of the menu screen leaves
+  // the picture below it: that is cleared, so the prompt does not run into it.
+  std::string after = g_shape_normal + CursorTo(std::clamp(g_final_row, 1, std::max(LINES, 1)) - 1) +
+                      Capability("ed");
   std::fflush(stdout);
   WriteAll(after.data(), after.size());
   if (g_have_termios) tcsetattr(STDIN_FILENO, TCSADRAIN, &g_saved_termios);

@@ -202,6 +202,15 @@ TEST_F(BatchWriterTest, LineNotInTheFileIsAnInternalError) {
     EXPECT_EQ(console_->CursorRow(), 6);
     EXPECT_EQ(dir_.Read("OUT.BAT"), c.left);
   }
+  // Where the cursor stands too far right, the message goes whole onto the next row.
+  DeclareFile(1, "M.MNU", "OUT.BAT", false, false);
+  console_->MoveCursor(9, 1);
+  console_->Write("Hello");
+  console_->MoveCursor(9, 66);
+  ASSERT_TRUE(EndsProgram(1, "*\\Changed"));
+  EXPECT_EQ(Row(9), "Hello");
+  EXPECT_EQ(Row(10), "OOPS!  Quendril Internal Error!");
+  EXPECT_EQ(console_->CursorRow(), 11);
 }
 
 TEST_F(BatchWriterTest, UnwritableOutputEndsWithAMessageNamingIt) {
@@ -228,6 +237,34 @@ TEST_F(BatchWriterTest, UnwritableOutputEndsWithAMessageNamingIt) {
     EXPECT_EQ(Row(10), "");  // the screen was cleared first
   }
   EXPECT_FALSE(dir_.Exists("NODIR"));
+}
+
+TEST_F(BatchWriterTest, OutputThatIsALoadedMenuFileLeavesItWhole) {
+  const std::string menu = Dos({"*\\A", "ONE"});
+  const std::string tools = Dos({"*\\T", "TWO"});
+  dir_.Write("M.MNU", menu);
+  dir_.Write("SUB/TOOLS.MNU", tools);
+  SetEnvironment({std::string(kReportVariable) + "=" + dir_.path() + "/report"});
+  struct Case {
+    std::string output;
+    bool append;
+    std::string second;
+  } cases[] = {
+      {"M.MNU", false, "named in M.MNU: it is the menu file M.MNU."},
+      {"m.mnu", true, "named in M.MNU: it is the menu file M.MNU."},  // the same file in other case
+      {"SUB\\TOOLS.MNU", false, "named in M.MNU: it is the menu file SUB/TOOLS.MNU."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    DeclareFile(1, "M.MNU", c.output, false, false, c.append);
+    DeclareFile(2, "SUB/TOOLS.MNU", "QDTEMP.BAT", false, false);
+    ASSERT_TRUE(EndsProgram(1, "*\\A"));
+    EXPECT_EQ(Row(1), "Cannot write the batch file " + c.output);
+    EXPECT_EQ(Row(2), c.second);
+    EXPECT_EQ(dir_.Read("M.MNU"), menu);
+    EXPECT_EQ(dir_.Read("SUB/TOOLS.MNU"), tools);
+    EXPECT_FALSE(dir_.Exists("report"));
+  }
 }
 
 TEST_F(BatchWriterTest, OutputWithoutPermissionEndsWithAMessage) {

@@ -85,6 +85,21 @@ class EndsTest(E2E):
                 self.assertEqual(s.screen.cursor.y, 1)
                 self.assertEqual(s.restored_problems(), [])
 
+    def test_a_message_mid_screen_ends_with_nothing_below_it(self):
+        s = self.start_menu()
+        # The menu file loses its last selection after loading: running it
+        # ends with the writer's message wherever the cursor stands.
+        path = os.path.join(self.dir.name, "QUENDRIL.MNU")
+        with open(path, "w", newline="") as f:
+            f.write(MENU.replace("*\\Games", "*\\Gone"))
+        s.key("End", "Enter")
+        self.assertEqual(s.exit_code(), 0)
+        rows = [i for i, line in enumerate(s.text()) if "OOPS!  Quendril Internal Error!" in line]
+        self.assertEqual(len(rows), 1, "\n".join(s.text()))
+        self.assertEqual(s.screen.cursor.y, rows[0] + 1)
+        self.assertEqual([l.rstrip() for l in s.text()[rows[0] + 1:]], [""] * (len(s.text()) - rows[0] - 1))
+        self.assertEqual(s.restored_problems(), [])
+
     def test_signals_from_outside_restore_the_terminal(self):
         for number in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
             with self.subTest(signal=signal.Signals(number).name):
