@@ -5,6 +5,7 @@
 #include "core/machine.h"
 #include "core/store.h"
 #include "core/text.h"
+#include "core/text_file.h"
 
 namespace quendril {
 
@@ -63,8 +64,7 @@ size_t FindSearchSwitch(const std::string& list) {
 
 // ".MNU" added when the base name has no extension; the base name cut to 8.
 std::string NormaliseMenuFileName(const std::string& name) {
-  size_t base_start = name.find_last_of("\\/");
-  base_start = base_start == std::string::npos ? 0 : base_start + 1;
+  const size_t base_start = static_cast<size_t>(LastPathSeparator(name));
   std::string result = name;
   size_t dot = result.find('.', base_start);
   if (dot == std::string::npos) {

@@ -284,7 +284,9 @@ bool ReadTextLine(int file, std::string& line) {
       ++open->start;
       break;
     }
-    AppendCapped(text, stop, stop + 1);
+    // The CR itself, not *stop: the refill may have overwritten the buffer.
+    static constexpr char kCarriageReturn = '\r';
+    AppendCapped(text, &kCarriageReturn, &kCarriageReturn + 1);
   }
   line = std::move(text);
   return true;

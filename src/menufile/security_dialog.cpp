@@ -11,9 +11,14 @@ namespace quendril {
 
 namespace {
 
+// The box stands in rows 17 to 24. A terminal with fewer than 24 rows has no
+// such rows (positions below the screen land on its last row and garble the
+// box), so there the whole box moves up to end on the bottom row.
+int BoxShift() { return gSettings.rows < 24 ? gSettings.rows - 24 : 0; }
+
 void WriteAt(int row, int column, const std::string& text) {
   Console& console = TheConsole();
-  console.MoveCursor(row, column);
+  console.MoveCursor(row + BoxShift(), column);
   console.Write(text);
 }
 
@@ -22,7 +27,7 @@ std::string FrameRow(unsigned char left, unsigned char fill, unsigned char right
 }
 
 void DrawSecurityBox() {
-  TheConsole().Locate(17, 10, false);
+  TheConsole().Locate(17 + BoxShift(), 10, false);
   TheConsole().Write(FrameRow(214, 196, 183));
   WriteAt(18, 10, FrameRow(186, ' ', 186));
   WriteAt(19, 10, FrameRow(186, ' ', 186));
@@ -44,7 +49,7 @@ bool AskFilePassword(const std::string& password) {
   DrawSecurityBox();
   for (;;) {
     WriteAt(23, 24, " Password:  ");
-    std::string typed = EditField("", 23, 36, 20);
+    std::string typed = EditField("", 23 + BoxShift(), 36, 20);
     WriteAt(23, 11, Repeat(' ', 58));
     if (UpperCase(typed) == UpperCase(password)) {
       WriteAt(23, 28, "Password Accepted!  ");
@@ -56,7 +61,7 @@ bool AskFilePassword(const std::string& password) {
       console.Flush();
       return false;
     }
-    console.Locate(23, 24, true);
+    console.Locate(23 + BoxShift(), 24, true);
     console.Bell();
     console.Write("Invalid Password!  <Press a key>");
     console.Flush();

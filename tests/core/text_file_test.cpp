@@ -254,6 +254,44 @@ TEST_F(TextFileTest, LongLinesKeepTheirFirst32767Bytes) {
             (std::vector<std::string>{std::string(32767, 'y'), std::string(32767, 'x'), "NEXT"}));
 }
 
+TEST_F(TextFileTest, CarriageReturnAsTheLastByteOfARead) {
+  // Short lines fill the first 64 KiB read up to "A" and a CR in its very last
+  // byte; what follows the CR arrives with the next read, which is full, so
+  // the read-ahead holds none of the first read's bytes any more.
+  std::string before;
+  while (before.size() + 100 <= 65534) before += std::string(99, 'p') + "\n";
+  before += std::string(65534 - before.size() - 1, 'p') + "\n";
+  std::string after;
+  while (after.size() < 70000) after += std::string(199, 'w') + "\n";
+  struct Case {
+    std::string follows;  // the bytes after the CR
+    std::string line;     // the line that "A" and the CR begin
+    std::string next;     // the line after it ("(end)" at the end of the file)
+  } cases[] = {
+      {"B\n" + after, "A\rB", after.substr(0, after.find('\n'))},  // a CR before data is data
+      {"\n" + after, "A", after.substr(0, after.find('\n'))},
+      {"\x1a" + after, "A", "(end)"},
+      {"", "A", "(end)"},
+  };
+  TempDir dir;
+  ASSERT_EQ(before.size(), 65534u);
+  for (const Case& c : cases) {
+    dir.Write("T.MNU", before + "A\r" + c.follows);
+    int file = OpenTextFile("T.MNU", FileMode::kInput);
+    ASSERT_NE(file, 0);
+    std::string line;
+    size_t skipped = 0;
+    while (skipped < before.size() && ReadTextLine(file, line)) skipped += line.size() + 1;
+    ASSERT_EQ(skipped, before.size());
+    ASSERT_TRUE(ReadTextLine(file, line));
+    EXPECT_EQ(line, c.line) << ::testing::PrintToString(c.follows.substr(0, 2));
+    std::string next = "(end)";
+    if (!TextFileEnded(file)) ReadTextLine(file, next);
+    EXPECT_EQ(next, c.next) << ::testing::PrintToString(c.follows.substr(0, 2));
+    CloseTextFile(file);
+  }
+}
+
 TEST_F(TextFileTest, LinesAreWrittenWithCrLfAndReachTheFileAtOnce) {
   TempDir dir;
   int file = OpenTextFile("OUT.BAT", FileMode::kOutput);

@@ -35,6 +35,40 @@ TEST_F(SecurityDialogTest, BoxAndTexts) {
   EXPECT_EQ(console_->bells, 0);
 }
 
+TEST_F(SecurityDialogTest, BoxStaysWholeOnTerminalsWithoutRow24) {
+  const std::string box =
+      "╓──────────────────────────────────────────────────────────╖\n"
+      "║««««««««« Quendrilvantage v2.2 Menufile Security »»»»»»»»»║\n"
+      "║ Menufile:  SECRET.MNU                                    ║\n"
+      "╟──────────────────────────────────────────────────────────╢\n"
+      "║        This Menufile is protected by a password!         ║\n"
+      "║ Please enter the correct password or press ◄─┘ to skip.  ║\n"
+      "║             Invalid Password!  <Press a key>             ║\n"
+      "╙──────────────────────────────────────────────────────────╜";
+  struct Case {
+    int rows;
+    int top;  // the box's first row
+  } cases[] = {{22, 15}, {23, 16}, {24, 17}, {43, 17}};
+  for (const Case& c : cases) {
+    UseConsole(c.rows, 80);
+    gSettings.rows = c.rows;
+    console_->TypeText("bad\r");
+    bool checked = false;
+    console_->on_idle = [&] {
+      if (checked) return false;
+      checked = true;
+      EXPECT_EQ(console_->Picture(c.top, 10, c.top + 7, 69), box) << c.rows;
+      EXPECT_EQ(console_->CursorRow(), c.top + 6) << c.rows;
+      console_->TypeText(" \r");
+      return true;
+    };
+    EXPECT_FALSE(AskFilePassword("good")) << c.rows;
+    console_->on_idle = nullptr;
+    EXPECT_TRUE(checked) << c.rows;
+    EXPECT_EQ(Row(c.top + 6, 33, 43), "Skipping!  ") << c.rows;
+  }
+}
+
 TEST_F(SecurityDialogTest, PromptAndFieldWhileAsking) {
   console_->TypeText("ab");
   bool checked = false;
