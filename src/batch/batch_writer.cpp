@@ -96,19 +96,6 @@ std::string ReasonForErrno(int error_number) {
   }
 }
 
-// Prints `text` and a line end, in pieces of the screen's width, since
-// console output is clipped at the right edge.
-void PrintWrapped(const std::string& text) {
-  Console& console = TheConsole();
-  const size_t width = static_cast<size_t>(gSettings.cols > 0 ? gSettings.cols : 80);
-  size_t at = 0;
-  do {
-    console.Write(text.substr(at, width));
-    console.LineEnd();
-    at += width;
-  } while (at < text.size());
-}
-
 // Ends the program with a message naming the batch file that cannot be
 // written and why, so that a failed run does not look like a finished one.
 [[noreturn]] void ReportUnwritableBatchFile(const MenuFileEntry& file, const std::string& reason) {
@@ -116,8 +103,8 @@ void PrintWrapped(const std::string& text) {
   console.SetColours(7, 0);
   console.Clear();
   console.ShowCursor(true);
-  PrintWrapped("Cannot write the batch file " + file.outputName);
-  PrintWrapped("named in " + file.name + ": " + reason + ".");
+  PrintMessageLine("Cannot write the batch file " + file.outputName);
+  PrintMessageLine("named in " + file.name + ": " + reason + ".");
   EndProgram();
 }
 
@@ -147,16 +134,8 @@ int MenuFileAt(const std::string& batch_path) {
 // The chosen line is not in its menu file (it changed on disk since loading).
 [[noreturn]] void EndWithInternalError() {
   CloseAllTextFiles();
-  Console& console = TheConsole();
-  const std::string message = "OOPS!  Quendril Internal Error!";
-  // Written at the cursor, which may stand anywhere on the menu screen:
-  // a message that would run past the right edge starts on the next row.
-  if (console.CursorColumn() > 1 &&
-      console.CursorColumn() + static_cast<int>(message.size()) - 1 > console.Columns()) {
-    console.LineEnd();
-  }
-  console.Write(message);
-  console.LineEnd();
+  // Written at the cursor, which may stand anywhere on the menu screen.
+  PrintMessageLine("OOPS!  Quendril Internal Error!");
   EndProgram();
 }
 

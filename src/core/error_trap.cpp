@@ -24,33 +24,36 @@ ErrorClass ClassifyError(int number) {
   }
 }
 
-namespace {
-
-void PrintLine(const std::string& text) {
+void PrintMessageLine(const std::string& text) {
   Console& console = TheConsole();
-  console.Write(text);
-  console.LineEnd();
+  const size_t width = static_cast<size_t>(gSettings.cols > 0 ? gSettings.cols : 80);
+  const size_t column = static_cast<size_t>(console.CursorColumn());
+  if (column > 1 && column - 1 + text.size() > width) console.LineEnd();
+  size_t at = 0;
+  do {
+    console.Write(text.substr(at, width));
+    console.LineEnd();
+    at += width;
+  } while (at < text.size());
 }
-
-}  // namespace
 
 void OnRuntimeError(int number) {
   switch (ClassifyError(number)) {
     case ErrorClass::kIgnorable:
       return;
     case ErrorClass::kDevice:
-      PrintLine("Device error");
+      PrintMessageLine("Device error");
       break;
     case ErrorClass::kLimits:
-      PrintLine("Error - You have exceeded Quendril limits!");
-      PrintLine("You must use less selections or Menufiles.");
+      PrintMessageLine("Error - You have exceeded Quendril limits!");
+      PrintMessageLine("You must use less selections or Menufiles.");
       break;
     case ErrorClass::kDiskFull:
-      PrintLine("Disk full");
+      PrintMessageLine("Disk full");
       break;
     case ErrorClass::kUnexpected:
-      PrintLine("Unexpected Error - " + std::to_string(number) + " Line 0 ");
-      PrintLine("Please report this error to the programmer at " + gSettings.contactText + ".");
+      PrintMessageLine("Unexpected Error - " + std::to_string(number) + " Line 0 ");
+      PrintMessageLine("Please report this error to the programmer at " + gSettings.contactText + ".");
       break;
   }
   EndProgram();

@@ -46,6 +46,12 @@ ErrorClass ClassifyError(int number);
 /// message at the cursor and throws ProgramEnd.
 void OnRuntimeError(int number);
 
+/// Prints a message at the cursor and ends its line, as the program's end
+/// messages are printed: a message that would run past the right edge starts
+/// on the next row, and one longer than a row goes on in the rows below, so
+/// no message is cut at the edge of the screen.
+void PrintMessageLine(const std::string& text);
+
 /// Ends the program after a message that the caller has printed.
 [[noreturn]] void EndProgram();
 

@@ -62,8 +62,7 @@ void ShowExitMessage() {
   Console& console = TheConsole();
   console.Clear();
   console.MoveCursor(1, 1);
-  console.Write(gSettings.exitMessage);
-  console.LineEnd();
+  PrintMessageLine(gSettings.exitMessage);
   console.Flush();
 }
 

@@ -193,8 +193,7 @@ void HandleOnlyEntryMissing() {
   BlankBottomRow();
   console.MoveCursor(gSettings.rows - 1, 1);
   console.LineEnd();
-  console.Write("MenuFile not Found!  " + FileAt(gStore.currentFile).name);
-  console.LineEnd();
+  PrintMessageLine("MenuFile not Found!  " + FileAt(gStore.currentFile).name);
   EndProgram();
 }
 
@@ -235,8 +234,7 @@ void LoadMenuFiles() {
 
   Console& console = TheConsole();
   if (gStore.selectionCount == 0) {
-    console.Write("Sorry, no menu information was found!");
-    console.LineEnd();
+    PrintMessageLine("Sorry, no menu information was found!");
     EndProgram();
   }
   console.Write("Sorting...");

@@ -114,5 +114,33 @@ TEST_F(ErrorTrapTest, ErrnoValuesMapOntoTheSystemsNumbers) {
   EXPECT_EQ(ClassifyError(ErrorFromErrno(ENOSPC)), ErrorClass::kDiskFull);
 }
 
+TEST_F(ErrorTrapTest, MessagesGoOnInTheNextRowInsteadOfBeingCut) {
+  const std::string long_text = std::string(79, 'a') + "bc";  // 81 characters
+  struct Case {
+    int column;        // where the cursor stands
+    std::string text;
+    std::vector<std::string> rows;  // rows 10.. as shown, trailing blanks dropped
+    int cursor_row;
+  } cases[] = {
+      {1, "Disk full", {"Disk full"}, 11},
+      {70, "Disk full", {std::string(69, ' ') + "Disk full"}, 11},   // ends in column 78: fits
+      {73, "Disk full", {"", "Disk full"}, 12},                     // would reach column 81
+      {1, long_text, {std::string(79, 'a') + "b", "c"}, 12},
+      {1, "", {""}, 11},
+  };
+  for (const Case& c : cases) {
+    UseConsole(25, 80);
+    console_->MoveCursor(10, c.column);
+    PrintMessageLine(c.text);
+    for (size_t i = 0; i < c.rows.size(); ++i) {
+      std::string shown = console_->RowBytes(10 + static_cast<int>(i));
+      shown.erase(shown.find_last_not_of(' ') + 1);
+      EXPECT_EQ(shown, c.rows[i]) << c.text << " at column " << c.column;
+    }
+    EXPECT_EQ(console_->CursorRow(), c.cursor_row) << c.text;
+    EXPECT_EQ(console_->CursorColumn(), 1) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace quendril::testing
