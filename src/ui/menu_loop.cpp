@@ -18,7 +18,6 @@ namespace quendril {
 
 namespace {
 
-constexpr int kItemRows = 10;  // item rows of a window
 constexpr int kPage = 9;       // a page keeps one item of the previous page in view
 constexpr char kEscape = 27;
 constexpr char kEnter = 13;
