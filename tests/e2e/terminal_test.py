@@ -85,6 +85,25 @@ class EndsTest(E2E):
                 self.assertEqual(s.screen.cursor.y, 1)
                 self.assertEqual(s.restored_problems(), [])
 
+    def test_installed_example_menu_opens_a_submenu_and_leaves(self):
+        examples = os.path.join(os.path.dirname(os.path.dirname(BINARY)), "share", "quendril", "examples")
+        for name in ("EXAMPLE.MNU", "TOOLS.MNU"):
+            shutil.copy(os.path.join(examples, name), self.dir.name)
+        s = self.start("EXAMPLE")
+        s.wait_for("Example menus", timeout=8)
+        s.pump(0.3)
+        s.key("Enter")  # the first item of the main menu is the submenu Calendar
+        s.wait_for("This month")
+        s.key("Escape")
+        s.pump(0.3)
+        self.assertFalse(s.contains("This month"))
+        self.assertTrue(s.contains("Example menus"))
+        s.key("Escape")
+        self.assertEqual(s.exit_code(), 0)
+        self.assertEqual(s.row(1), "Example menu closed.")
+        self.assertFalse(os.path.exists(os.path.join(self.dir.name, "EXAMPLE.BAT")))
+        self.assertEqual(s.restored_problems(), [])
+
     def test_a_message_mid_screen_ends_with_nothing_below_it(self):
         s = self.start_menu()
         # The menu file loses its last selection after loading: running it
