@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/machine.h"
-#include "core/program.h"
+#include "program.h"
 #include "screen/terminal_console.h"
 
 namespace {

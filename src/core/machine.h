@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "screen/console.h"
-#include "screen/mouse_driver.h"
+#include "core/console.h"
+#include "core/mouse_driver.h"
 
 namespace quendril {
 

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "screen/console.h"
+#include "core/console.h"
 #include "screen/cp437.h"
 
 namespace quendril {

@@ -6,7 +6,7 @@
 
 #include "core/machine.h"
 #include "core/store.h"
-#include "screen/console.h"
+#include "core/console.h"
 
 namespace quendril {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "batch/batch_writer.h"
-#include "core/program.h"
+#include "program.h"
 #include "support/fixture.h"
 
 namespace quendril::testing {

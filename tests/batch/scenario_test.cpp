@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "batch/batch_writer.h"
-#include "core/program.h"
+#include "program.h"
 #include "core/text.h"
 #include "support/fixture.h"
 

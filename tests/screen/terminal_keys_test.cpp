@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "screen/console.h"
+#include "core/console.h"
 #include "screen/terminal_console.h"
 #include "screen/terminal_input.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/machine.h"
-#include "screen/console.h"
+#include "core/console.h"
 
 namespace quendril::testing {
 

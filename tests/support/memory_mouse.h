@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "screen/mouse_driver.h"
+#include "core/mouse_driver.h"
 
 namespace quendril::testing {
 

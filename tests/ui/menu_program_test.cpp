@@ -2,7 +2,7 @@
 // by scripted keys.
 #include <gtest/gtest.h>
 
-#include "core/program.h"
+#include "program.h"
 #include "ui/menu_scenario.h"
 
 namespace quendril::testing {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/store.h"
-#include "screen/console.h"
+#include "core/console.h"
 #include "support/fixture.h"
 
 namespace quendril::testing {

@@ -1,5 +1,5 @@
 // The console's shared line input, built on its key reads.
-#include "screen/console.h"
+#include "core/console.h"
 
 namespace quendril {
 

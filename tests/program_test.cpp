@@ -1,6 +1,6 @@
 // Whole runs through RunProgram on the in-memory console: the screen probe,
 // the command line, the default menu file, and the ends of a run.
-#include "core/program.h"
+#include "program.h"
 
 #include "core/store.h"
 #include "support/fixture.h"

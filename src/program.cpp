@@ -1,6 +1,6 @@
 // RunProgram: the start-up sequence from the screen probe to the main loop,
 // the exit, and the catch that every other end of the program unwinds to.
-#include "core/program.h"
+#include "program.h"
 
 #include <exception>
 #include <new>
