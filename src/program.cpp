@@ -42,7 +42,7 @@ void RunSequence(const std::vector<std::string>& arguments) {
   AddMenuFiles(gSettings.commandLine);
   if (gStore.fileCount == 0) {
     gStore.fileCount = 1;
-    gStore.files[1].name = "Quendril.mnu";
+    gStore.files[1].name = FindDefaultMenuFile();
   }
 
   LoadMenuFiles();

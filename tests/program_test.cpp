@@ -43,6 +43,17 @@ TEST_F(ProgramTest, RunWithoutNamesUsesTheDefaultFileAndEndsWithTheExitMessage) 
   EXPECT_FALSE(dir.Exists("QDTEMP.BAT"));
 }
 
+TEST_F(ProgramTest, RunWithoutNamesFindsTheSystemWideMenuWhenNoOtherExists) {
+  TempDir dir;
+  WriteMenuFile(dir, "etc/QUENDRIL.MNU");
+  TheMachine().systemMenuDirectory = dir.path() + "/etc";
+  SetEnvironment({"HOME=" + dir.path()});
+  EXPECT_EQ(RunProgram({}), 0);
+  ASSERT_EQ(gStore.fileCount, 1);
+  EXPECT_EQ(gStore.files[1].name, dir.path() + "/etc/Quendril.mnu");
+  EXPECT_EQ(gStore.selectionCount, 1);
+}
+
 TEST_F(ProgramTest, ProbeOfZeroInEitherDimensionGives25By80) {
   struct Case {
     int rows, cols;

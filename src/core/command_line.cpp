@@ -48,6 +48,31 @@ std::string ExpandCommandLine(const std::string& command_line) {
   return line;
 }
 
+std::vector<std::string> DefaultMenuCandidates() {
+  std::vector<std::string> candidates{kDefaultMenuFile};
+  // A relative XDG_CONFIG_HOME is invalid and ignored, as the base-directory
+  // rules say; the configuration directory is then the one under HOME.
+  std::string config = LookUpEnvironment("XDG_CONFIG_HOME");
+  if (config.empty() || config[0] != '/') {
+    std::string home = LookUpEnvironment("HOME");
+    config = home.empty() ? std::string() : home + "/.config";
+  }
+  if (!config.empty()) candidates.push_back(config + "/quendril/" + kDefaultMenuFile);
+  const std::string& system = TheMachine().systemMenuDirectory;
+  if (!system.empty()) candidates.push_back(system + "/" + kDefaultMenuFile);
+  return candidates;
+}
+
+std::string FindDefaultMenuFile() {
+  for (const std::string& candidate : DefaultMenuCandidates()) {
+    int file = OpenTextFile(candidate, FileMode::kInput);
+    if (file == 0) continue;
+    CloseTextFile(file);
+    return candidate;
+  }
+  return kDefaultMenuFile;
+}
+
 namespace {
 
 // The position of "/S" as a word of its own: at the start or after a blank,

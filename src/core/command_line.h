@@ -15,6 +15,16 @@ std::string ExpandCommandLine(const std::string& command_line);
 /// The value of environment variable `name` by the system's lookup rules
 /// (first non-empty match, names compared exactly, value trimmed); empty when none.
 std::string LookUpEnvironment(const std::string& name);
+/// The name of the default menu file, used when no menu file is named.
+constexpr const char* kDefaultMenuFile = "Quendril.mnu";
+/// The places a run that names no menu file looks for the default menu file,
+/// in order: the current directory (the bare name), the user's configuration
+/// directory ($XDG_CONFIG_HOME/quendril, by default $HOME/.config/quendril),
+/// and the machine's system-wide menu directory.
+std::vector<std::string> DefaultMenuCandidates();
+/// The first of DefaultMenuCandidates() that can be opened for reading; the
+/// bare default name when none can, so that the loader asks for names.
+std::string FindDefaultMenuFile();
 /// Appends the names of a blank-separated list to the menu-file table, with
 /// ".MNU" added and base names cut to 8; "/S" as a word sets the search-path
 /// flag and ends the list. Raises the limit error at the 21st name.

@@ -41,6 +41,9 @@ struct Machine {
   MouseDriver* mouse = nullptr;  // null when there is no mouse
   Clock* clock = nullptr;
   std::vector<std::string> environment;  // NAME=value entries, in order
+  // The system-wide menu directory, the last place the default menu file is
+  // looked for; empty for none.
+  std::string systemMenuDirectory = QUENDRIL_SYSTEM_MENU_DIR;
 };
 
 /// The machine in force; set by main or by a test fixture.

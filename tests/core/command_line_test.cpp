@@ -85,5 +85,50 @@ TEST_F(CommandLineTest, TwentyFirstNameRaisesTheLimitError) {
   EXPECT_NE(console_->Screen().find("Error - You have exceeded Quendril limits!"), std::string::npos);
 }
 
+// Where a run that names no menu file finds it: the current directory, then
+// the user's configuration directory, then the system-wide directory; the
+// bare name (which makes the loader ask) when none holds one.
+TEST_F(CommandLineTest, DefaultMenuFileLookupOrder) {
+  struct Case {
+    std::vector<std::string> present;  // files made below the temporary directory
+    std::vector<std::string> environment;
+    const char* found;                 // relative to the temporary directory, or the bare name
+  } cases[] = {
+      {{}, {"HOME=@/home"}, "Quendril.mnu"},
+      {{"Quendril.mnu", "home/.config/quendril/Quendril.mnu", "etc/quendril/Quendril.mnu"},
+       {"HOME=@/home"}, "Quendril.mnu"},
+      {{"QUENDRIL.MNU"}, {"HOME=@/home"}, "Quendril.mnu"},
+      {{"home/.config/quendril/Quendril.mnu", "etc/quendril/Quendril.mnu"},
+       {"HOME=@/home"}, "@/home/.config/quendril/Quendril.mnu"},
+      {{"home/.config/quendril/QUENDRIL.MNU"}, {"HOME=@/home"}, "@/home/.config/quendril/Quendril.mnu"},
+      {{"xdg/quendril/Quendril.mnu", "home/.config/quendril/Quendril.mnu"},
+       {"HOME=@/home", "XDG_CONFIG_HOME=@/xdg"}, "@/xdg/quendril/Quendril.mnu"},
+      // An XDG_CONFIG_HOME that holds no menu does not fall back to HOME's.
+      {{"home/.config/quendril/Quendril.mnu", "etc/quendril/Quendril.mnu"},
+       {"HOME=@/home", "XDG_CONFIG_HOME=@/xdg"}, "@/etc/quendril/Quendril.mnu"},
+      // A relative XDG_CONFIG_HOME is ignored.
+      {{"home/.config/quendril/Quendril.mnu"}, {"HOME=@/home", "XDG_CONFIG_HOME=xdg"},
+       "@/home/.config/quendril/Quendril.mnu"},
+      {{"etc/quendril/Quendril.mnu"}, {"HOME=@/home"}, "@/etc/quendril/Quendril.mnu"},
+      {{"etc/quendril/Quendril.mnu"}, {}, "@/etc/quendril/Quendril.mnu"},
+      // A directory of that name is no menu file.
+      {{"home/.config/quendril/Quendril.mnu/x", "etc/quendril/Quendril.mnu"},
+       {"HOME=@/home"}, "@/etc/quendril/Quendril.mnu"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    auto here = [&dir](std::string text) {
+      if (size_t at = text.find('@'); at != std::string::npos) text.replace(at, 1, dir.path());
+      return text;
+    };
+    for (const std::string& name : c.present) dir.Write(name, "*\\Hello\r\n");
+    std::vector<std::string> environment;
+    for (const std::string& entry : c.environment) environment.push_back(here(entry));
+    SetEnvironment(environment);
+    TheMachine().systemMenuDirectory = dir.path() + "/etc/quendril";
+    EXPECT_EQ(FindDefaultMenuFile(), here(c.found)) << ::testing::PrintToString(c.present);
+  }
+}
+
 }  // namespace
 }  // namespace quendril::testing

@@ -23,11 +23,13 @@ void QuendrilTest::SetUp() {
   machine.mouse = nullptr;
   machine.clock = &clock_;
   machine.environment.clear();
+  machine.systemMenuDirectory.clear();  // no menu of the machine's own reaches a test
 }
 
 void QuendrilTest::TearDown() {
   CloseAllTextFiles();
   TheMachine() = Machine{};
+  TheMachine().systemMenuDirectory.clear();
 }
 
 void QuendrilTest::UseConsole(int rows, int cols) {
