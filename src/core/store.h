@@ -28,6 +28,7 @@ struct MenuFileEntry {
   bool beginFlag = false;   // the file has a prologue block
   bool endFlag = false;     // the file has an epilogue block
   bool appendFlag = false;  // append to the output batch file instead of replacing
+  std::string linkDirectory;  // directory of the menu file that linked it; empty when not linked
 };
 
 struct Selection {

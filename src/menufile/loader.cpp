@@ -76,12 +76,28 @@ std::string JoinSearchDirectory(const std::string& field, const std::string& bas
   return directory + base;
 }
 
+// A linked name that is not found as written is looked for in the directory
+// of the menu file that links it, so that menu files kept together can link
+// each other wherever they are started from. Names with a directory of their
+// own (absolute, or with a drive) are taken as written only.
+bool FindBesideLinkingFile(MenuFileEntry& entry) {
+  const std::string& name = entry.name;
+  if (entry.linkDirectory.empty() || name.empty() || name[0] == '\\' || name[0] == '/') return false;
+  if (name.size() >= 2 && name[1] == ':') return false;
+  std::string beside = entry.linkDirectory + name;
+  if (!MenuFileExists(beside)) return false;
+  entry.name = beside;
+  return true;
+}
+
 // Finds the entry's file; its name becomes the last candidate tried, or the
 // bare base name when the search along PATH failed.
 bool FindMenuFile(MenuFileEntry& entry, const std::string& search_list) {
-  if (!gSettings.searchPath) return MenuFileExists(entry.name);
+  if (MenuFileExists(entry.name)) return true;
+  if (FindBesideLinkingFile(entry)) return true;
+  if (!gSettings.searchPath) return false;
   std::vector<std::string> candidates = SearchCandidates(entry.name, search_list);
-  for (size_t i = 0; i + 1 < candidates.size(); ++i) {
+  for (size_t i = 1; i + 1 < candidates.size(); ++i) {
     if (MenuFileExists(candidates[i])) {
       entry.name = candidates[i];
       return true;
@@ -157,6 +173,14 @@ void ReadMenuFile() {
   CloseTextFile(file);
 }
 
+// The entries that the current file's link directives added remember its
+// directory (the name up to its last separator; empty for a bare name).
+void NoteLinkingFile(int count_before) {
+  const std::string& linker = FileAt(gStore.currentFile).name;
+  const std::string directory = linker.substr(0, static_cast<size_t>(LastPathSeparator(linker)));
+  for (int i = count_before + 1; i <= gStore.fileCount; ++i) FileAt(i).linkDirectory = directory;
+}
+
 void BlankBottomRow() {
   Console& console = TheConsole();
   console.MoveCursor(gSettings.rows, 1);
@@ -224,7 +248,9 @@ void LoadMenuFiles() {
     bool found = FindMenuFile(entry, search_list);
     bool duplicate = IsDuplicate(gStore.currentFile);
     if (found && !duplicate) {
+      const int count_before = gStore.fileCount;
       ReadMenuFile();
+      NoteLinkingFile(count_before);
     } else if (gStore.fileCount == 1) {
       HandleOnlyEntryMissing();
     } else {

@@ -203,6 +203,42 @@ TEST_F(LoaderTest, DuplicatesAndMutualLinksLoadOnceWithoutMessage) {
   EXPECT_EQ(gStore.selections[2].fileIndex, 2);
 }
 
+// A linked name not found as written is looked for beside the menu file
+// that links it; what is found as written stays so.
+TEST_F(LoaderTest, LinksAreFoundBesideTheLinkingFile) {
+  const std::string root = dir_.path();
+  // Links reach the loader in capitals; the directory matches without regard to case.
+  dir_.Write("menus/MAIN.MNU", "*\\Main\n*LIN=TOOLS sub/DEEP HERE\n");
+  dir_.Write("menus/TOOLS.MNU", "*\\Tools\n*LIN=MAIN.MNU\n");  // back to MAIN: a duplicate
+  dir_.Write("menus/sub/DEEP.MNU", "*\\Deep\n*LIN=LEAF\n");
+  dir_.Write("menus/sub/LEAF.MNU", "*\\Leaf\n");
+  dir_.Write("menus/HERE.MNU", "*\\Beside\n");
+  dir_.Write("HERE.MNU", "*\\Here\n");
+  struct Case {
+    std::string list;
+    std::vector<std::string> files;
+  } cases[] = {
+      {"menus/MAIN",
+       {"menus/MAIN.MNU", "menus/TOOLS.MNU", "menus/SUB/DEEP.MNU", "HERE.MNU", "menus/SUB/LEAF.MNU"}},
+      {root + "/menus/MAIN",
+       {root + "/menus/MAIN.MNU", root + "/menus/TOOLS.MNU", root + "/menus/SUB/DEEP.MNU", "HERE.MNU",
+        root + "/menus/SUB/LEAF.MNU"}},
+  };
+  for (const Case& c : cases) {
+    ResetModel();
+    ASSERT_FALSE(Load(c.list)) << c.list;  // no key is scripted: a missing file would fail the test
+    EXPECT_EQ(FileNames(), c.files) << c.list;
+    EXPECT_EQ(Paths(), (std::vector<std::string>{"\\Deep", "\\Here", "\\Leaf", "\\Main", "\\Tools"}));
+  }
+
+  // Missing beside it too: the message names the link as written.
+  ResetModel();
+  dir_.Write("menus/MAIN.MNU", "*\\Main\n*LIN=GONE\n");
+  console_->Type({" "});
+  ASSERT_FALSE(Load("menus/MAIN"));
+  EXPECT_EQ(Row(25), "MenuFile not Found!  GONE.MNU  <Press a key>Sorting...");
+}
+
 TEST_F(LoaderTest, MissingFileOutcomes) {
   struct Case {
     const char* list;
