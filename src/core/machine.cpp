@@ -30,6 +30,11 @@ int SystemClock::MillisecondsToNextMinute() {
   return static_cast<int>(60000 - ms % 60000) + 5;
 }
 
+long long SystemClock::MonotonicMilliseconds() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 std::vector<std::string> ProcessEnvironment() {
   std::vector<std::string> entries;
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {

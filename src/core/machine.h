@@ -27,6 +27,9 @@ class Clock {
   virtual DateTime Now() = 0;
   /// Milliseconds until the minute next changes (when the clock's text can change).
   virtual int MillisecondsToNextMinute() = 0;
+  /// Milliseconds on a clock that only moves forward (not the time of day),
+  /// for measuring how long the menu has waited.
+  virtual long long MonotonicMilliseconds() = 0;
 };
 
 /// The system's local time.
@@ -34,6 +37,7 @@ class SystemClock : public Clock {
  public:
   DateTime Now() override;
   int MillisecondsToNextMinute() override;
+  long long MonotonicMilliseconds() override;
 };
 
 struct Machine {

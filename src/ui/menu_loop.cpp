@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "core/command_line.h"
 #include "core/machine.h"
 #include "core/store.h"
 #include "core/text.h"
@@ -52,6 +53,14 @@ void DrawItemBar(int foreground, int background) {
   console.Write(label + std::string(static_cast<size_t>(padding), ' '));
 }
 
+// The idle timeout in milliseconds from QUENDRIL_IDLE_TIMEOUT (whole
+// seconds); 0, off, when unset, zero or not a number.
+long long IdleTimeoutMs() {
+  const std::string value = LookUpEnvironment(kIdleTimeoutVariable);
+  if (value.empty() || value.size() > 9 || value.find_first_not_of("0123456789") != std::string::npos) return 0;
+  return std::stoll(value) * 1000;
+}
+
 // Waits for a key while keeping the clock current, polling the mouse before
 // the keyboard. The first pass shows the cycle's drawing in one flush. When
 // no key is there the wait blocks on the input until a key or mouse report
@@ -59,8 +68,10 @@ void DrawItemBar(int foreground, int background) {
 // finds no key flushes the clock before blocking again. With the mouse on,
 // a pass that finds nothing is followed by one more before blocking: the
 // keyboard read may just have taken in a mouse report that only the next
-// mouse poll can see.
-std::string WaitForMenuKey() {
+// mouse poll can see. With an idle timeout the wait ends with no key at the
+// deadline (`deadline_ms` on the clock's monotonic scale; 0 for none), and
+// blocks no longer than until the deadline or the clock's next change.
+std::string WaitForMenuKey(long long deadline_ms) {
   Console& console = TheConsole();
   bool woke = false;
   bool polledAgain = false;
@@ -77,7 +88,13 @@ std::string WaitForMenuKey() {
     }
     if (woke) console.Flush();
     int timeout = 60000;
-    if (Clock* clock = TheMachine().clock) timeout = clock->MillisecondsToNextMinute();
+    Clock* clock = TheMachine().clock;
+    if (clock != nullptr) timeout = clock->MillisecondsToNextMinute();
+    if (deadline_ms > 0 && clock != nullptr) {
+      const long long left = deadline_ms - clock->MonotonicMilliseconds();
+      if (left <= 0) return {};
+      timeout = static_cast<int>(std::min<long long>(timeout, left));
+    }
     console.WaitForInput(std::max(1, timeout));
     woke = true;
     polledAgain = false;
@@ -225,6 +242,8 @@ void OpenSubmenu() {
 void RunMenuLoop() {
   Console& console = TheConsole();
   const int noteRow = gSettings.rows - 1;
+  const long long idle_ms = IdleTimeoutMs();
+  Clock* clock = TheMachine().clock;
   bool done = false;
   while (!done) {
     const int value = HighlightedValue();
@@ -235,14 +254,17 @@ void RunMenuLoop() {
     DrawItemBar(0, 7);
     console.SetColours(7, 0);
 
-    std::string key = WaitForMenuKey();
+    const long long deadline = idle_ms > 0 && clock != nullptr ? clock->MonotonicMilliseconds() + idle_ms : 0;
+    std::string key = WaitForMenuKey(deadline);
 
     console.SetColours(11, 0);
     console.MoveCursor(noteRow, 1);
     console.Write(Repeat(177, static_cast<int>(note.size()) + 1));
     DrawItemBar(7, 0);
 
-    if (key.size() == 1) {
+    if (key.empty()) {
+      done = true;  // idle for the whole timeout: ends as Escape at the root, *NOESCAPE or not
+    } else if (key.size() == 1) {
       done = ActOnOrdinaryKey(key[0]);
     } else {
       done = ActOnExtendedKey(ScanCode(key));

@@ -105,6 +105,9 @@ class FixedClock : public Clock {
   DateTime now{1989, 12, 25, 1, 14, 7, 0};
   DateTime Now() override { return now; }
   int MillisecondsToNextMinute() override { return 60000; }
+  /// Moves only when a test advances it.
+  long long monotonic_ms = 0;
+  long long MonotonicMilliseconds() override { return monotonic_ms; }
 };
 
 }  // namespace quendril::testing

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+
 #include "screen/clock.h"
 #include "ui/menu_scenario.h"
 #include "ui/status_panel.h"
@@ -308,6 +311,65 @@ TEST_F(MenuLoopTest, IdleWaitBlocksUntilTheClockCanChangeAndRedrawsItOnWaking) {
   ASSERT_FALSE(console->timeouts.empty());
   for (int t : console->timeouts) EXPECT_EQ(t, 1234);
   TheMachine().clock = &clock_;
+}
+
+// The idle timeout: with no key for the set number of seconds the loop ends
+// as Escape at the root would, from a submenu and under *NOESCAPE too; each
+// wait blocks until the clock's next change or the deadline, whichever is
+// first, and a key starts the count again. The fake clock moves by exactly
+// what each wait asked for.
+TEST_F(MenuLoopTest, IdleTimeoutEndsTheLoopAtTheDeadline) {
+  struct Case {
+    const char* setting;        // QUENDRIL_IDLE_TIMEOUT, or null for unset
+    std::vector<size_t> keyAt;  // waits (from 1) after which a key arrives
+    std::vector<int> timeouts;  // what every wait asked for, in order
+    bool timesOut;
+  } cases[] = {
+      {"90", {}, {60000, 30000}, true},
+      {"90", {1}, {60000, 60000, 30000}, true},
+      {"90", {2}, {60000, 30000, 60000, 30000}, true},
+      {"1", {}, {1000}, true},
+      {"150", {}, {60000, 60000, 30000}, true},
+      {nullptr, {}, {60000, 60000, 60000, 60000}, false},
+      {"0", {}, {60000, 60000, 60000, 60000}, false},
+      {"-5", {}, {60000, 60000, 60000, 60000}, false},
+      {"ten", {}, {60000, 60000, 60000, 60000}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting == nullptr ? "unset" : c.setting);
+    ResetModel();
+    auto timed = std::make_unique<TimedConsole>();
+    TimedConsole* console = timed.get();
+    console_ = std::move(timed);
+    TheMachine().console = console;
+    SetEnvironment(c.setting == nullptr ? std::vector<std::string>{}
+                                        : std::vector<std::string>{std::string(kIdleTimeoutVariable) + "=" + c.setting});
+    BuildDeepTree();
+    gSettings.noEscape = true;
+    StartScreen();
+    console->Type({kDown, kEnter});  // into the submenu One
+    bool escaped = false;
+    console->on_idle = [&]() -> bool {
+      clock_.monotonic_ms += console->timeouts.back();
+      const size_t waits = console->timeouts.size();
+      if (std::find(c.keyAt.begin(), c.keyAt.end(), waits) != c.keyAt.end()) console->Type({kDown});
+      if (!c.timesOut && waits == c.timeouts.size()) {
+        escaped = true;
+        gSettings.noEscape = false;
+        console->Type({kEsc, kEsc});
+      }
+      return waits <= c.timeouts.size();
+    };
+    RunMenuLoop();  // returns: a wait beyond the expected ones fails the test
+    console->on_idle = nullptr;
+    EXPECT_EQ(console->timeouts, c.timeouts);
+    EXPECT_EQ(escaped, !c.timesOut);
+    if (c.timesOut) {
+      EXPECT_EQ(gStore.depth, 2) << "the loop ends where it stands, without closing windows";
+      EXPECT_EQ(console->tones.size(), 1u) << "no beep: not an Escape refused";
+    }
+    clock_.monotonic_ms = 0;
+  }
 }
 
 TEST_F(MenuLoopTest, SpaceShowsTheStatusPanelAndRestoresRowThree) {
