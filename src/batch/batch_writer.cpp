@@ -18,6 +18,7 @@
 #include "core/text.h"
 #include "core/text_file.h"
 #include "menufile/menu_line.h"
+#include "screen/screen_layout.h"
 
 namespace quendril {
 
@@ -100,7 +101,7 @@ std::string ReasonForErrno(int error_number) {
 // written and why, so that a failed run does not look like a finished one.
 [[noreturn]] void ReportUnwritableBatchFile(const MenuFileEntry& file, const std::string& reason) {
   Console& console = TheConsole();
-  console.SetColours(7, 0);
+  SetColours(console, kNormalColours);
   console.Clear();
   console.ShowCursor(true);
   PrintMessageLine("Cannot write the batch file " + file.outputName);

@@ -5,6 +5,7 @@
 #include "core/machine.h"
 #include "core/store.h"
 #include "core/text.h"
+#include "screen/screen_layout.h"
 
 namespace quendril {
 
@@ -116,9 +117,9 @@ std::string EditField(const std::string& text, int row, int column, int width) {
   field.width = width > 0 ? static_cast<size_t>(width) : 1;
   bool shape_pending = false;
   for (;;) {
-    console.SetColours(0, 7);
+    SetColours(console, kHighlightColours);
     DrawField(field, row, column);
-    console.SetColours(7, 0);
+    SetColours(console, kNormalColours);
     if (shape_pending) {
       if (gSettings.insertMode) {
         console.SetCursorShape(12, 13);

@@ -6,6 +6,7 @@
 #include "core/store.h"
 #include "core/text.h"
 #include "menufile/input_field.h"
+#include "screen/screen_layout.h"
 
 namespace quendril {
 
@@ -28,12 +29,13 @@ std::string FrameRow(unsigned char left, unsigned char fill, unsigned char right
 
 void DrawSecurityBox() {
   TheConsole().Locate(17 + BoxShift(), 10, false);
-  TheConsole().Write(FrameRow(214, 196, 183));
-  WriteAt(18, 10, FrameRow(186, ' ', 186));
-  WriteAt(19, 10, FrameRow(186, ' ', 186));
-  WriteAt(20, 10, FrameRow(199, 196, 182));
-  for (int row = 21; row <= 23; ++row) WriteAt(row, 10, FrameRow(186, ' ', 186));
-  WriteAt(24, 10, FrameRow(211, 196, 189));
+  const BoxGlyphs& box = kPanelBox;
+  TheConsole().Write(FrameRow(box.topLeft, box.horizontal, box.topRight));
+  WriteAt(18, 10, FrameRow(box.vertical, ' ', box.vertical));
+  WriteAt(19, 10, FrameRow(box.vertical, ' ', box.vertical));
+  WriteAt(20, 10, FrameRow(box.teeLeft, box.horizontal, box.teeRight));
+  for (int row = 21; row <= 23; ++row) WriteAt(row, 10, FrameRow(box.vertical, ' ', box.vertical));
+  WriteAt(24, 10, FrameRow(box.bottomLeft, box.horizontal, box.bottomRight));
 
   WriteAt(18, 11, Repeat(174, 9) + " Quendrilvantage v2.2 Menufile Security " + Repeat(175, 9));
   const std::string& name = gStore.files[static_cast<size_t>(gStore.currentFile)].name;

@@ -7,6 +7,7 @@
 
 #include "core/machine.h"
 #include "core/store.h"
+#include "screen/screen_layout.h"
 
 namespace quendril {
 
@@ -68,11 +69,11 @@ void ShowClock() {
   const int weekday = now.weekday + 1;
   const std::string name = weekday >= 1 && weekday <= 7 ? kWeekdays[static_cast<size_t>(weekday - 1)] : "";
   const std::string text = "     " + name + " " + DFRMAT(now.month, now.day, now.year) + TFRMAT(1);
-  const int column = 78 - static_cast<int>(text.size());
+  const int column = kClockEndColumn - static_cast<int>(text.size());
   Console& console = TheConsole();
   if (column > gSettings.cols) return;  // no room on a narrow screen
-  console.SetColours(13, 1);
-  console.Locate(2, column, false);
+  SetColours(console, kHeaderColours);
+  console.Locate(kClockRow, column, false);
   console.Write(text);
 }
 

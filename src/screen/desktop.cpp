@@ -8,14 +8,11 @@
 #include "core/store.h"
 #include "core/text.h"
 #include "screen/screen_image.h"
+#include "screen/screen_layout.h"
 
 namespace quendril {
 
 namespace {
-
-constexpr unsigned char kCurtain = 240;  // ≡, the closing fronts, never recorded
-constexpr unsigned char kShade = 177;    // ▒
-constexpr int kHeaderWidth = 80;         // the header box keeps 80 columns on any screen
 
 // One curtain row: ≡ while the fronts are still closing in, else the shade for good.
 void DrawCurtainRow(int row, bool closing) {
@@ -54,15 +51,18 @@ void PutAt(int row, int column, const std::string& text) {
 }
 
 void DrawHeaderBox() {
-  TheConsole().SetColours(13, 1);
+  SetColours(TheConsole(), kHeaderColours);
+  const BoxGlyphs& box = kPanelBox;
+  const std::string line = Repeat(box.horizontal, kHeaderWidth - 2);
   const std::string blanks(kHeaderWidth - 2, ' ');
-  PutAt(1, 1, BoxRow(214, Repeat(196, kHeaderWidth - 2), 183));  // ╓──╖
-  PutAt(2, 1, BoxRow(186, blanks, 186));                         // ║  ║
+  PutAt(kHeaderFirstRow, 1, BoxRow(box.topLeft, line, box.topRight));
+  for (int row = kHeaderFirstRow + 1; row < kHeaderLastRow; ++row) {
+    PutAt(row, 1, BoxRow(box.vertical, blanks, box.vertical));
+  }
   PutAt(2, 4, kProductLine);
-  PutAt(3, 1, BoxRow(186, blanks, 186));
   PutAt(3, 4, kTagLine);
   PutAt(3, 59, kCopyrightLine);
-  PutAt(4, 1, BoxRow(211, Repeat(196, kHeaderWidth - 2), 189));  // ╙──╜
+  PutAt(kHeaderLastRow, 1, BoxRow(box.bottomLeft, line, box.bottomRight));
 }
 
 // The keys 1 to 10 that have a label, as name and label, on the last row;
@@ -82,17 +82,17 @@ void DrawKeyBar() {
   if (3 * shown + total > cols) width = cols > 3 * shown ? static_cast<size_t>((cols - 3 * shown) / shown) : 0;
 
   Console& console = TheConsole();
-  console.MoveCursor(gSettings.rows, 1);
+  console.MoveCursor(KeyBarRow(), 1);
   for (int k = 1; k <= kFunctionKeys; ++k) {
     const std::string& label = gStore.keys[static_cast<size_t>(k)].label;
     if (label.empty()) continue;
-    console.SetColours(0, 7);
+    SetColours(console, kHighlightColours);
     std::string name(1, 'F');
     name += std::to_string(k);
     console.Write(name);
-    console.SetColours(7, 0);
+    SetColours(console, kNormalColours);
     console.Write(label.substr(0, width));
-    if (k != 10) console.Write(" ");
+    if (k != kFunctionKeys) console.Write(" ");
   }
 }
 
@@ -102,11 +102,11 @@ void DrawDesktop() {
   Console& console = TheConsole();
   console.Clear();
   console.Tone(5000, 0.1);
-  console.SetColours(11, 0);
+  SetColours(console, kShadeColours);
   console.Locate(gSettings.rows, 1, false);
   DrawCurtain();
   DrawHeaderBox();
-  console.SetColours(7, 0);
+  SetColours(console, kNormalColours);
   DrawKeyBar();
   console.Flush();
 }

@@ -10,13 +10,11 @@
 #include "core/store.h"
 #include "core/text.h"
 #include "screen/screen_image.h"
+#include "screen/screen_layout.h"
 
 namespace quendril {
 
 namespace {
-
-constexpr unsigned char kShade = 177;
-constexpr unsigned char kShadow = 176;
 
 MenuWindow& TopWindow() { return gStore.windows[static_cast<size_t>(gStore.depth)]; }
 const Menu& CurrentMenu() { return gStore.menus[static_cast<size_t>(gStore.currentMenu)]; }
@@ -26,10 +24,7 @@ bool OnScreen(int row, int column) {
   return row >= 1 && row <= gSettings.rows && column >= 1 && column <= gSettings.cols;
 }
 
-bool IsBackground(char c) {
-  auto code = static_cast<unsigned char>(c);
-  return code == kShade || code == kShadow;
-}
+bool IsBackground(char c) { return IsBackgroundGlyph(static_cast<unsigned char>(c)); }
 
 // floor(NextRandom() * range), drawn even when the range leaves no choice so
 // that the sequence stays the same; a range below 1 gives 0.
@@ -40,12 +35,12 @@ int RandomOffset(int range) {
 
 // Row first, then column; a window never shares its top row with the one below.
 // It moves down only where its shadow row still stays above the note line
-// (rows - 16 is the lowest such top row; on 25 rows or more that is every
-// row below 9), otherwise up.
+// (on 25 rows or more that is every row below 9), otherwise up.
 void PlaceWindow(MenuWindow& window) {
   int t = 6 + RandomOffset(gSettings.rows - 21);
   if (t == gStore.windows[static_cast<size_t>(gStore.depth - 1)].topRow) {
-    t += t < 9 && t < gSettings.rows - 16 ? 1 : -1;
+    const bool shadowAboveNote = t + 1 + kShadowRow < NoteRow();
+    t += t < 9 && shadowAboveNote ? 1 : -1;
   }
   window.topRow = t;
   window.leftColumn = 2 + RandomOffset(gSettings.cols - window.width - 7);
@@ -59,14 +54,15 @@ std::string Edged(unsigned char left, unsigned char fill, int w, unsigned char r
   return row;
 }
 
-// The text of frame row r of a window of inner width w (row 14 holds none).
+// The text of frame row r of a window of inner width w (the shadow's row holds none).
 std::string FrameRow(int r, int w) {
+  const BoxGlyphs& box = kWindowBox;
   switch (r) {
-    case 0: return Edged(213, 205, w, 184);   // ╒═╕
-    case 2: return Edged(198, 205, w, 181);   // ╞═╡
-    case 13: return Edged(212, 205, w, 190);  // ╘═╛
-    case 14: return {};
-    default: return Edged(179, ' ', w, 179);  // │ │
+    case 0: return Edged(box.topLeft, box.horizontal, w, box.topRight);
+    case kWindowDividerRow: return Edged(box.teeLeft, box.horizontal, w, box.teeRight);
+    case kWindowBottomRow: return Edged(box.bottomLeft, box.horizontal, w, box.bottomRight);
+    case kShadowRow: return {};
+    default: return Edged(box.vertical, ' ', w, box.vertical);
   }
 }
 
@@ -85,7 +81,7 @@ void OpenRow(int r, const std::string& title) {
   Console& console = TheConsole();
   console.MoveCursor(row, l);
   PutText(frame);
-  if (r == 1) {
+  if (r == kWindowTitleRow) {
     const auto len = static_cast<double>(title.size());
     const long c = RoundHalfEven(w / 2.0 - len / 2.0 + 2);
     console.MoveCursor(row, l + static_cast<int>(c));
@@ -94,7 +90,7 @@ void OpenRow(int r, const std::string& title) {
   console.Flush();
 }
 
-// The shadow turns shade cells right of and below the window into 176; it
+// The shadow turns shade cells right of and below the window into shadow; it
 // reads the console, so other windows' frames and text stay as they are.
 void DrawShadow() {
   const MenuWindow& window = TopWindow();
@@ -102,19 +98,20 @@ void DrawShadow() {
   Console& console = TheConsole();
   auto shade = [&](int y, int x) {
     if (!OnScreen(y, x) || console.ReadCell(y, x) != kShade) return;
-    console.SetColours(11, 0);
+    SetColours(console, kShadeColours);
     console.MoveCursor(y, x);
     PutText(std::string(1, static_cast<char>(kShadow)));
   };
-  for (int y = t + 1; y <= t + 13; ++y) {
-    shade(y, l + w + 4);
-    shade(y, l + w + 5);
+  const int right = l + w + kShadowColumn;
+  for (int y = t + 1; y <= t + kWindowBottomRow; ++y) {
+    shade(y, right);
+    shade(y, right + 1);
   }
-  for (int x = l + 2; x <= l + w + 5; ++x) shade(t + 14, x);
+  for (int x = l + 2; x <= right + 1; ++x) shade(t + kShadowRow, x);
   console.Flush();
 }
 
-// Writes a saved row back in runs: background characters in 11 on 0, all else in 7 on 0.
+// Writes a saved row back in runs: background characters in the shade's colours, all else in normal ones.
 void RestoreRow(int row, int column, const std::string& saved) {
   if (saved.empty() || !OnScreen(row, column)) return;
   Console& console = TheConsole();
@@ -124,11 +121,7 @@ void RestoreRow(int row, int column, const std::string& saved) {
     const bool background = IsBackground(saved[start]);
     size_t end = start + 1;
     while (end < saved.size() && IsBackground(saved[end]) == background) ++end;
-    if (background) {
-      console.SetColours(11, 0);
-    } else {
-      console.SetColours(7, 0);
-    }
+    SetColours(console, background ? kShadeColours : kNormalColours);
     PutText(saved.substr(start, end - start));
     start = end;
   }
@@ -161,8 +154,10 @@ void OpenMenuWindow() {
   window.width = std::min(w, limit);
   PlaceWindow(window);
 
-  TheConsole().SetColours(7, 0);
-  for (int i = 0; i < kSavedRows; ++i) OpenRow(i % 2 == 0 ? i / 2 + 7 : 6 - i / 2, title);
+  SetColours(TheConsole(), kNormalColours);
+  // From the middle row out, alternately downwards and upwards.
+  const int middle = kShadowRow / 2;
+  for (int i = 0; i < kSavedRows; ++i) OpenRow(i % 2 == 0 ? middle + i / 2 : middle - 1 - i / 2, title);
   DrawShadow();
 }
 
@@ -171,11 +166,12 @@ void ListMenuItems() {
   const Menu& menu = CurrentMenu();
   const auto w = static_cast<size_t>(window.width);
   Console& console = TheConsole();
-  console.SetColours(7, 0);
-  for (int a = 0; a < 10; ++a) {
-    const int row = window.topRow + 3 + a;
-    if (!OnScreen(row, window.leftColumn + 2)) continue;
-    console.MoveCursor(row, window.leftColumn + 2);
+  SetColours(console, kNormalColours);
+  const int column = window.leftColumn + kItemColumn;
+  for (int a = 0; a < kItemRows; ++a) {
+    const int row = window.topRow + kFirstItemRow + a;
+    if (!OnScreen(row, column)) continue;
+    console.MoveCursor(row, column);
     const int k = window.topItem + a;
     if (k >= 1 && k <= menu.itemCount) {
       const std::string label = EntryLabel(menu.items[static_cast<size_t>(k)]).substr(0, w);
@@ -191,7 +187,7 @@ void CloseMenuWindow() {
   if (gStore.depth < 1) return;
   MenuWindow& window = TopWindow();
   for (int i = 0; i < kSavedRows; ++i) {
-    const int r = i % 2 == 0 ? i / 2 : 14 - i / 2;
+    const int r = i % 2 == 0 ? i / 2 : kShadowRow - i / 2;
     std::string saved;
     saved.swap(window.savedRows[static_cast<size_t>(r)]);
     RestoreRow(window.topRow + r, window.leftColumn, saved);

@@ -11,6 +11,7 @@
 #include "core/text.h"
 #include "screen/clock.h"
 #include "screen/menu_window.h"
+#include "screen/screen_layout.h"
 #include "ui/mouse_input.h"
 #include "ui/run_selection.h"
 #include "ui/status_panel.h"
@@ -19,7 +20,6 @@ namespace quendril {
 
 namespace {
 
-constexpr int kPage = 9;       // a page keeps one item of the previous page in view
 constexpr char kEscape = 27;
 constexpr char kEnter = 13;
 constexpr char kSpace = 32;
@@ -40,7 +40,7 @@ bool IsSubmenu(int value) { return value > gStore.selectionCount; }
 // The highlighted item's label padded with blanks to the window width, in
 // the given colours, at its row in the top window. Not recorded in the
 // screen image: the characters are those ListMenuItems recorded there.
-void DrawItemBar(int foreground, int background) {
+void DrawItemBar(ColourPair colours) {
   int value = HighlightedValue();
   if (value == 0) return;
   const MenuWindow& window = TopWindow();
@@ -48,8 +48,9 @@ void DrawItemBar(int foreground, int background) {
   const std::string label = gStore.selections[value].path.substr(0, static_cast<size_t>(std::max(0, window.width)));
   int padding = window.width - static_cast<int>(label.size());
   Console& console = TheConsole();
-  console.SetColours(foreground, background);
-  console.MoveCursor(window.topRow + 3 + window.cursorItem - window.topItem, window.leftColumn + 2);
+  SetColours(console, colours);
+  console.MoveCursor(window.topRow + kFirstItemRow + window.cursorItem - window.topItem,
+                     window.leftColumn + kItemColumn);
   console.Write(label + std::string(static_cast<size_t>(padding), ' '));
 }
 
@@ -241,26 +242,26 @@ void OpenSubmenu() {
 
 void RunMenuLoop() {
   Console& console = TheConsole();
-  const int noteRow = gSettings.rows - 1;
+  const int noteRow = NoteRow();
   const long long idle_ms = IdleTimeoutMs();
   Clock* clock = TheMachine().clock;
   bool done = false;
   while (!done) {
     const int value = HighlightedValue();
     const std::string note = value == 0 ? std::string() : gStore.selections[value].note;
-    console.SetColours(7, 0);
+    SetColours(console, kNormalColours);
     console.MoveCursor(noteRow, 1);
     console.Write(note);
-    DrawItemBar(0, 7);
-    console.SetColours(7, 0);
+    DrawItemBar(kHighlightColours);
+    SetColours(console, kNormalColours);
 
     const long long deadline = idle_ms > 0 && clock != nullptr ? clock->MonotonicMilliseconds() + idle_ms : 0;
     std::string key = WaitForMenuKey(deadline);
 
-    console.SetColours(11, 0);
+    SetColours(console, kShadeColours);
     console.MoveCursor(noteRow, 1);
-    console.Write(Repeat(177, static_cast<int>(note.size()) + 1));
-    DrawItemBar(7, 0);
+    console.Write(Repeat(kShade, static_cast<int>(note.size()) + 1));
+    DrawItemBar(kNormalColours);
 
     if (key.empty()) {
       done = true;  // idle for the whole timeout: ends as Escape at the root, *NOESCAPE or not

@@ -9,6 +9,7 @@
 #include "core/store.h"
 #include "core/text.h"
 #include "menufile/input_field.h"
+#include "screen/screen_layout.h"
 
 namespace quendril {
 
@@ -69,10 +70,10 @@ bool RunFunctionKey(int key) {
 
 bool AskSelectionPassword(const std::string& password) {
   Console& console = TheConsole();
-  const int row = gSettings.rows - 1;
+  const int row = NoteRow();
   console.MoveCursor(row, 1);
-  console.SetColours(11, 0);
-  console.Write(Repeat(177, 14) + "[" + std::string(50, ' ') + "]" + Repeat(177, 14));
+  SetColours(console, kShadeColours);
+  console.Write(Repeat(kShade, 14) + "[" + std::string(50, ' ') + "]" + Repeat(kShade, 14));
   console.MoveCursor(row, 17);
   console.ShowCursor(true);
   console.Write("Please type your password:  ");
@@ -83,19 +84,19 @@ bool AskSelectionPassword(const std::string& password) {
     return true;
   }
   if (!typed.empty()) {
-    console.SetColours(7, 0);  // what the field leaves, set again so the blanks never depend on it
+    SetColours(console, kNormalColours);  // what the field leaves, set again so the blanks never depend on it
     console.MoveCursor(row, 16);
     console.Write(std::string(50, ' '));
-    console.SetColours(12, 0);
+    SetColours(console, kAlertColours);
     console.MoveCursor(row, 22);
     console.ShowCursor(true);
     console.Bell();
     console.Write("Oops, Invalid Password!  <Press a key>");
     console.WaitKey();
   }
-  console.SetColours(11, 0);
+  SetColours(console, kShadeColours);
   console.MoveCursor(row, 15);
-  console.Write(Repeat(177, 52));
+  console.Write(Repeat(kShade, 52));
   console.ShowCursor(false);
   console.Flush();
   return false;

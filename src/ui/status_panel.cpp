@@ -13,15 +13,11 @@
 
 #include "core/machine.h"
 #include "core/store.h"
+#include "screen/screen_layout.h"
 
 namespace quendril {
 
 namespace {
-
-constexpr int kPanelRow = 3;
-constexpr int kPanelColumn = 51;
-constexpr int kPanelLastColumn = 77;
-constexpr int kHeaderBoxWidth = 80;
 
 double (*gFreeMemoryMeasure)() = nullptr;
 
@@ -101,12 +97,12 @@ void SetFreeMemoryMeasure(double (*measure)()) { gFreeMemoryMeasure = measure; }
 
 void ShowStatusPanel() {
   Console& console = TheConsole();
-  int lastWritten = kPanelLastColumn;
+  int lastWritten = kStatusPanelLastColumn;
   auto show = [&](const std::string& page) {
-    console.SetColours(13, 1);
-    console.MoveCursor(kPanelRow, kPanelColumn);
+    SetColours(console, kHeaderColours);
+    console.MoveCursor(kStatusPanelRow, kStatusPanelColumn);
     console.Write(page);
-    lastWritten = std::max(lastWritten, kPanelColumn + static_cast<int>(page.size()) - 1);
+    lastWritten = std::max(lastWritten, kStatusPanelColumn + static_cast<int>(page.size()) - 1);
   };
 
   const double kilobytes = FreeMemoryBytes() / 1024;
@@ -124,20 +120,20 @@ void ShowStatusPanel() {
   // "%" number covered more than the usual 27 columns; restore all of it.
   lastWritten = std::min(lastWritten, gSettings.cols);
   std::string restored;
-  if (static_cast<int>(gStore.screenImage.size()) > kPanelRow) {
-    const std::string& row = gStore.screenImage[kPanelRow];
-    if (static_cast<int>(row.size()) >= kPanelColumn) {
-      restored = row.substr(kPanelColumn - 1, static_cast<size_t>(lastWritten - kPanelColumn + 1));
+  if (static_cast<int>(gStore.screenImage.size()) > kStatusPanelRow) {
+    const std::string& row = gStore.screenImage[kStatusPanelRow];
+    if (static_cast<int>(row.size()) >= kStatusPanelColumn) {
+      restored = row.substr(kStatusPanelColumn - 1, static_cast<size_t>(lastWritten - kStatusPanelColumn + 1));
     }
   }
-  restored.resize(static_cast<size_t>(std::max(0, lastWritten - kPanelColumn + 1)), ' ');
+  restored.resize(static_cast<size_t>(std::max(0, lastWritten - kStatusPanelColumn + 1)), ' ');
   // Right of the 80-column header box lies desktop shade, in its own colours.
-  const size_t inBox = static_cast<size_t>(kHeaderBoxWidth - kPanelColumn + 1);
-  console.SetColours(13, 1);
-  console.MoveCursor(kPanelRow, kPanelColumn);
+  const size_t inBox = static_cast<size_t>(kHeaderWidth - kStatusPanelColumn + 1);
+  SetColours(console, kHeaderColours);
+  console.MoveCursor(kStatusPanelRow, kStatusPanelColumn);
   console.Write(restored.substr(0, std::min(inBox, restored.size())));
   if (restored.size() > inBox) {
-    console.SetColours(11, 0);
+    SetColours(console, kShadeColours);
     console.Write(restored.substr(inBox));
   }
 }
