@@ -13,6 +13,7 @@
 #include <fstream>
 
 #include "core/error_trap.h"
+#include "core/environment.h"
 #include "core/machine.h"
 #include "core/store.h"
 #include "core/text.h"
@@ -142,11 +143,7 @@ int MenuFileAt(const std::string& batch_path) {
 
 // The value of the report variable, taken exactly as set; empty when unset.
 std::string ReportFileName() {
-  std::string prefix = std::string(kReportVariable) + "=";
-  for (const std::string& entry : TheMachine().environment) {
-    if (StartsWith(entry, prefix)) return entry.substr(prefix.size());
-  }
-  return {};
+  return LookUpEnvironment(kReportVariable, EnvironmentRules::kVerbatim);
 }
 
 // Tells the calling script which file holds this run's lines and where they begin.

@@ -1,7 +1,7 @@
-// The command line, its %NAME% expansion, environment look-up, and the
-// list parser AddMenuFiles.
+// The command line, its %NAME% expansion and the list parser AddMenuFiles.
 #include "core/command_line.h"
 
+#include "core/environment.h"
 #include "core/machine.h"
 #include "core/store.h"
 #include "core/text.h"
@@ -16,18 +16,6 @@ std::string ReadCommandLine(const std::vector<std::string>& arguments) {
     line += arguments[i];
   }
   return UpperCase(TrimLeft(line));
-}
-
-std::string LookUpEnvironment(const std::string& name) {
-  for (const std::string& entry : TheMachine().environment) {
-    if (entry.empty()) break;
-    size_t equals = entry.find('=');
-    if (equals == std::string::npos) continue;
-    if (TrimRight(entry.substr(0, equals)) != name) continue;
-    std::string value = Trim(entry.substr(equals + 1));
-    if (!value.empty()) return value;
-  }
-  return {};
 }
 
 std::string ExpandCommandLine(const std::string& command_line) {

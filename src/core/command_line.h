@@ -1,6 +1,6 @@
 // The command line and lists of menu-file names: reading the arguments,
-// expanding %NAME% references, looking names up in the environment, and
-// AddMenuFiles, the one parser of menu-file lists.
+// expanding %NAME% references, and AddMenuFiles, the one parser of
+// menu-file lists.
 #pragma once
 
 #include <string>
@@ -12,9 +12,6 @@ namespace quendril {
 std::string ReadCommandLine(const std::vector<std::string>& arguments);
 /// Replaces %NAME% references in a command line; inserted text is never searched again.
 std::string ExpandCommandLine(const std::string& command_line);
-/// The value of environment variable `name` by the system's lookup rules
-/// (first non-empty match, names compared exactly, value trimmed); empty when none.
-std::string LookUpEnvironment(const std::string& name);
 /// The name of the default menu file, used when no menu file is named.
 constexpr const char* kDefaultMenuFile = "Quendril.mnu";
 /// The places a run that names no menu file looks for the default menu file,

@@ -16,7 +16,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/command_line.h"
+#include "core/environment.h"
 #include "core/error_trap.h"
 
 namespace quendril {

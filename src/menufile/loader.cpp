@@ -3,7 +3,10 @@
 // into the model, file passwords, and the final sort.
 #include "menufile/loader.h"
 
+#include <optional>
+
 #include "core/command_line.h"
+#include "core/environment.h"
 #include "core/error_trap.h"
 #include "core/machine.h"
 #include "core/store.h"
@@ -36,17 +39,10 @@ MenuFileEntry& FileAt(int index) { return gStore.files[static_cast<size_t>(index
 }  // namespace
 
 std::string CollectSearchList() {
-  std::string list;
-  for (const std::string& entry : TheMachine().environment) {
-    if (entry.empty()) break;
-    size_t equals = entry.find('=');
-    if (equals == std::string::npos) continue;
-    // The variable named PATH itself: on Unix many others begin with those
-    // four letters (PATH_LOCALE, PATHEXT), and none of them is a search path.
-    if (UpperCase(TrimRight(entry.substr(0, equals))) != "PATH") continue;
-    list = kPathListSeparator + TrimLeft(entry.substr(equals + 1));
-  }
-  return list;
+  // The variable named PATH itself: on Unix many others begin with those
+  // four letters (PATH_LOCALE, PATHEXT), and none of them is a search path.
+  const std::optional<std::string> path = FindEnvironmentValue("PATH", EnvironmentRules::kSearchPath);
+  return path ? kPathListSeparator + *path : std::string();
 }
 
 namespace {

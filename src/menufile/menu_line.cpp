@@ -3,6 +3,7 @@
 #include "menufile/menu_line.h"
 
 #include "core/command_line.h"
+#include "core/environment.h"
 #include "core/machine.h"
 #include "core/store.h"
 #include "core/text.h"

@@ -1,6 +1,7 @@
 // The command line, its expansion and AddMenuFiles.
 #include "core/command_line.h"
 
+#include "core/environment.h"
 #include "core/error_trap.h"
 #include "core/store.h"
 #include "support/fixture.h"
