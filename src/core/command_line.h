@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/environment.h"  // the references' lookup, LookUpEnvironment
+
 namespace quendril {
 
 /// The arguments joined by single blanks, leading blanks removed, a..z in capitals.

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "core/command_line.h"
+#include "core/environment.h"
 #include "core/machine.h"
 #include "core/store.h"
 #include "core/text.h"
