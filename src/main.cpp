@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/error_trap.h"
 #include "core/machine.h"
 #include "program.h"
 #include "screen/terminal_console.h"
@@ -14,7 +15,8 @@ namespace {
 
 constexpr char kUsage[] =
     "Usage: quendril [MENUFILE...] [/S]\n"
-    "       quendril --help | --version\n"
+    "       quendril -h | --help\n"
+    "       quendril -V | --version\n"
     "\n"
     "Shows the menus of the given menu files (default Quendril.mnu; a name without\n"
     "an extension gets .MNU) as a full-screen menu. Choosing a selection writes its\n"
@@ -22,18 +24,33 @@ constexpr char kUsage[] =
     "which a calling script then runs. /S searches the directories of PATH for the\n"
     "menu files. %NAME% in the command line is replaced by the environment variable.\n"
     "\n"
-    "Environment: QUENDRIL_SILENT (set: no bell), TERM, PATH.\n"
+    "Exit status: 0 after a choice or when the user left the root menu, 1 when the\n"
+    "menu cannot run here, 2 when the run ended on an error.\n"
+    "\n"
+    "Environment:\n"
+    "  PATH               searched for menu files with /S\n"
+    "  NAME               any variable written as %NAME% in the command line or in\n"
+    "                     an asterisk line of a menu file\n"
+    "  QUENDRIL_DRIVE_X   the directory that the drive letter X: stands for\n"
+    "  QUENDRIL_REPORT    the file where the calling script learns what to run\n"
+    "  QUENDRIL_SILENT    when set and not empty, no bell and no tones\n"
+    "  TERM               the terminal type (with the terminfo and locale variables\n"
+    "                     that curses reads)\n"
     "Needs a terminal of at least 80 columns and 22 rows.\n";
+
+bool IsOption(const std::vector<std::string>& arguments, const char* short_form, const char* long_form) {
+  return arguments.size() == 1 && (arguments[0] == short_form || arguments[0] == long_form);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  if (arguments.size() == 1 && arguments[0] == "--help") {
+  if (IsOption(arguments, "-h", "--help")) {
     std::fputs(kUsage, stdout);
     return 0;
   }
-  if (arguments.size() == 1 && arguments[0] == "--version") {
+  if (IsOption(arguments, "-V", "--version")) {
     std::printf("quendril %s\n", QUENDRIL_VERSION);
     return 0;
   }
@@ -41,7 +58,7 @@ int main(int argc, char** argv) {
   std::string why;
   if (!quendril::TerminalConsole::CheckTerminal(why)) {
     std::fprintf(stderr, "%s\n", why.c_str());
-    return 1;
+    return quendril::kExitCannotRun;
   }
 
   // A batch file written to a pipe whose reader has gone fails as a device
@@ -62,7 +79,7 @@ int main(int argc, char** argv) {
     } catch (const std::exception& error) {
       quendril::TerminalConsole::Restore();
       std::fprintf(stderr, "quendril: %s\n", error.what());
-      status = 1;
+      status = quendril::kExitCannotRun;
     }
     quendril::TerminalConsole::Restore();
     machine = quendril::Machine{};

@@ -84,7 +84,7 @@ int RunProgram(const std::vector<std::string>& arguments) {
     return end.status;
   }
   CloseAllTextFiles();
-  return 0;
+  return kExitDone;
 }
 
 }  // namespace quendril

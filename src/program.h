@@ -8,7 +8,8 @@
 namespace quendril {
 
 /// Runs the whole program on the machine in force (TheMachine()) with the
-/// given command-line arguments; returns the exit status, which is always 0.
+/// given command-line arguments; returns the exit status: 0 after a choice or
+/// when the user left the root menu, 2 when the run ended on an error.
 int RunProgram(const std::vector<std::string>& arguments);
 
 /// The normal end's screen: cleared, the exit message at the top left and a

@@ -88,12 +88,38 @@ TEST_F(ProgramTest, AnErrorEndsTheRunWithItsMessageAndWithoutTheExitScreen) {
   console_->LineEnd();
   std::vector<std::string> names;
   for (int i = 1; i <= 21; ++i) names.push_back("F" + std::to_string(i));
-  EXPECT_EQ(RunProgram(names), 0);
+  EXPECT_EQ(RunProgram(names), 2);
   EXPECT_EQ(console_->RowBytes(1).substr(0, 6), "BEFORE");  // not cleared
   EXPECT_EQ(console_->RowBytes(2).substr(0, 42), "Error - You have exceeded Quendril limits!");
   EXPECT_EQ(console_->RowBytes(3).substr(0, 42), "You must use less selections or Menufiles.");
   EXPECT_EQ(console_->Screen().find(kThanks), std::string::npos);
   EXPECT_EQ(gStore.fileCount, 20);
+}
+
+TEST_F(ProgramTest, EachKindOfEndHasItsExitStatus) {
+  struct Case {
+    const char* what;
+    std::string menu;  // QUENDRIL.MNU; empty for none
+    std::vector<std::string> arguments;
+    std::vector<std::string> keys;
+    int status;
+    const char* last_words;
+  } cases[] = {
+      {"Escape at the root", "*\\A\r\nX\r\n", {}, {"\x1b"}, 0, "Thank you for using"},
+      {"a choice", "*\\A\r\nX\r\n", {}, {"\r"}, 0, "Thank you for using"},
+      {"the only file missing", "", {"NONE"}, {}, 2, "MenuFile not Found!  NONE.MNU"},
+      {"no selection", "ECHO\r\n", {}, {}, 2, "Sorry, no menu information was found!"},
+      {"the batch file's directory missing", "*OUT=NODIR\\GO.BAT\r\n*\\A\r\nX\r\n", {}, {"\r"}, 2,
+       "Cannot write the batch file"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    if (!c.menu.empty()) dir.Write("QUENDRIL.MNU", c.menu);
+    console_->Clear();
+    console_->Type(c.keys);
+    EXPECT_EQ(RunProgram(c.arguments), c.status) << c.what;
+    EXPECT_NE(console_->Screen().find(c.last_words), std::string::npos) << c.what << "\n" << console_->Screen();
+  }
 }
 
 TEST_F(ProgramTest, ExitScreenShowsTheMessageAtTheTopLeft) {

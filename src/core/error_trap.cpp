@@ -61,7 +61,7 @@ void OnRuntimeError(int number) {
 
 void EndProgram() {
   CloseAllTextFiles();
-  throw ProgramEnd{0};
+  throw ProgramEnd{kExitError};
 }
 
 int ErrorFromErrno(int error_number) {

@@ -30,10 +30,16 @@ constexpr int kErrDiskNotReady = 71;
 constexpr int kErrAccess = 75;
 constexpr int kErrPathNotFound = 76;
 
+// Exit statuses of a run.
+constexpr int kExitDone = 0;       // the user made a choice or left the root menu
+constexpr int kExitCannotRun = 1;  // the menu cannot run here (no fit terminal, bad arguments)
+constexpr int kExitError = 2;      // the run ended on an error and its message
+
 /// Thrown to end the program from anywhere below RunProgram; the message has
-/// already been printed. RunProgram catches it, closes all files and returns.
+/// already been printed. RunProgram catches it, closes all files and returns
+/// the status.
 struct ProgramEnd {
-  int status = 0;
+  int status = kExitError;
 };
 
 enum class ErrorClass { kDevice, kLimits, kDiskFull, kIgnorable, kUnexpected };
@@ -52,7 +58,7 @@ void OnRuntimeError(int number);
 /// no message is cut at the edge of the screen.
 void PrintMessageLine(const std::string& text);
 
-/// Ends the program after a message that the caller has printed.
+/// Ends the program on an error (status 2) after a message that the caller has printed.
 [[noreturn]] void EndProgram();
 
 /// The error number for a failed file operation's errno, as the trap knows them.

@@ -37,7 +37,7 @@ class BatchWriterTest : public QuendrilTest {
     try {
       WriteBatchFile(file_index, line);
     } catch (const ProgramEnd& end) {
-      EXPECT_EQ(end.status, 0);
+      EXPECT_EQ(end.status, kExitError);
       return true;
     }
     return false;

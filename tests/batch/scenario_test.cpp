@@ -114,7 +114,7 @@ TEST_F(ScenarioTest, EscapeWritesNothingAndReportsNothing) {
 
 TEST_F(ScenarioTest, UnwritableOutputNamedInsteadOfTheExitMessage) {
   dir_.Write("WORK.MNU", "*OUT=NODIR\\GO.BAT\r\n" + kWork);
-  EXPECT_EQ(Run({ExtendedKey(kScanF1 + 1)}), 0);
+  EXPECT_EQ(Run({ExtendedKey(kScanF1 + 1)}), 2);
   EXPECT_EQ(Row(1), "Cannot write the batch file NODIR\\GO.BAT");
   EXPECT_EQ(Row(2), "named in WORK.MNU: the directory does not exist.");
   EXPECT_EQ(console_->Screen().find("Bye now."), std::string::npos);
@@ -124,7 +124,7 @@ TEST_F(ScenarioTest, UnwritableOutputNamedInsteadOfTheExitMessage) {
 TEST_F(ScenarioTest, DiskFullThroughTheOutputName) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   dir_.Write("WORK.MNU", "*OUT=/dev/full\r\n" + kWork);
-  EXPECT_EQ(Run({ExtendedKey(kScanF1 + 1)}), 0);
+  EXPECT_EQ(Run({ExtendedKey(kScanF1 + 1)}), 2);
   EXPECT_NE(console_->Screen().find("Disk full"), std::string::npos);
   EXPECT_EQ(console_->Screen().find("Bye now."), std::string::npos);
   EXPECT_FALSE(dir_.Exists("report"));
@@ -140,7 +140,7 @@ TEST_F(ScenarioTest, MenuFileChangedOnDiskAfterLoading) {
     console_->Type({kEnter});
     return true;
   };
-  EXPECT_EQ(RunProgram({"work"}), 0);
+  EXPECT_EQ(RunProgram({"work"}), 2);
   EXPECT_NE(console_->Screen().find("OOPS!  Quendril Internal Error!"), std::string::npos);
   EXPECT_EQ(console_->Screen().find("Bye now."), std::string::npos);
   EXPECT_FALSE(dir_.Exists("report"));

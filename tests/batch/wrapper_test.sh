@@ -131,6 +131,19 @@ expect_file "$work/round" 1 "SIGTERM ends the loop"
 [ -z "$(ls -A "$work/tmp")" ] || fail "temporary files left after SIGTERM: $(ls -A "$work/tmp")"
 teardown
 
+# --help or -h alone prints the script's own usage and starts no menu; with
+# other arguments it is the menu's.
+setup
+for option in --help -h; do
+  run_wrapper "$option" || fail "$option: status $?"
+  head -n 1 "$work/out" | grep -q '^Usage: quendril-menu ' || fail "$option: usage not printed: $(cat "$work/out")"
+  grep -q QUENDRIL_PROGRAM "$work/out" || fail "$option: usage does not name QUENDRIL_PROGRAM"
+done
+[ -e "$work/round" ] && fail "--help started the menu"
+run_wrapper --help work || fail "--help with a name: status $?"
+expect_file "$work/args" "--help|work|" "--help among names goes to the menu"
+teardown
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures failure(s)" >&2
   exit 1

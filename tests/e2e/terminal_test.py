@@ -112,12 +112,31 @@ class EndsTest(E2E):
         with open(path, "w", newline="") as f:
             f.write(MENU.replace("*\\Games", "*\\Gone"))
         s.key("End", "Enter")
-        self.assertEqual(s.exit_code(), 0)
+        self.assertEqual(s.exit_code(), 2)
         rows = [i for i, line in enumerate(s.text()) if "OOPS!  Quendril Internal Error!" in line]
         self.assertEqual(len(rows), 1, "\n".join(s.text()))
         self.assertEqual(s.screen.cursor.y, rows[0] + 1)
         self.assertEqual([l.rstrip() for l in s.text()[rows[0] + 1:]], [""] * (len(s.text()) - rows[0] - 1))
         self.assertEqual(s.restored_problems(), [])
+
+    def test_exit_status_tells_each_kind_of_end(self):
+        cases = [
+            ("Escape at the root", [], ["Escape"], 0, "Menus closed."),
+            ("a choice", [], ["End", "Enter"], 0, "Menus closed."),
+            ("the only file missing", ["NONE"], [], 2, "MenuFile not Found!  NONE.MNU"),
+            ("a limit passed", ["F%d" % i for i in range(1, 22)], [], 2, "exceeded Quendril limits!"),
+        ]
+        for what, args, keys, status, words in cases:
+            with self.subTest(what):
+                s = self.start(*args)
+                if keys:
+                    s.wait_for("Work menus", timeout=8)
+                    s.pump(0.3)
+                    s.key(*keys)
+                self.assertEqual(s.exit_code(), status)
+                self.assertTrue(s.contains(words), "\n".join(s.text()))
+                self.assertEqual(s.restored_problems(), [])
+        self.assertTrue(os.path.exists(os.path.join(self.dir.name, "QDTEMP.BAT")), "the choice wrote its file")
 
     def test_signals_from_outside_restore_the_terminal(self):
         for number in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
@@ -159,13 +178,25 @@ class SurroundingsTest(E2E):
                 self.assertEqual(s.restored_problems(), [])
 
     def test_help_and_version_only_as_the_only_argument(self):
-        s = self.start("--version")
+        for option in ("--version", "-V"):
+            s = self.start(option)
+            self.assertEqual(s.exit_code(), 0)
+            self.assertRegex(s.raw.decode(), r"^quendril \d+\.\d+\.\d+\r?\n$")
+        for option in ("--help", "-h"):
+            s = self.start(option)
+            self.assertEqual(s.exit_code(), 0)
+            self.assertTrue(s.raw.decode().startswith("Usage: quendril"))
+            self.assertNotIn(b"\x1b", s.raw)
+            for variable in ("PATH", "QUENDRIL_SILENT", "QUENDRIL_REPORT", "QUENDRIL_DRIVE_", "TERM"):
+                self.assertIn(variable, s.raw.decode())
+        # Among other arguments it is a menu-file name, as every word is.
+        s = self.start("-h", "QUENDRIL")
+        s.wait_for("MenuFile not Found!  -H.MNU  <Press a key>", timeout=8)
+        s.key("Enter")
+        s.wait_for("Work menus", timeout=8)
+        s.pump(0.3)
+        s.key("Escape")
         self.assertEqual(s.exit_code(), 0)
-        self.assertRegex(s.raw.decode(), r"^quendril \d+\.\d+\.\d+\r?\n$")
-        s = self.start("--help")
-        self.assertEqual(s.exit_code(), 0)
-        self.assertTrue(s.raw.decode().startswith("Usage: quendril"))
-        self.assertNotIn(b"\x1b", s.raw)
 
 
 class ScreenTest(E2E):
