@@ -5,6 +5,7 @@
 #include <exception>
 #include <new>
 
+#include "batch/batch_directory.h"
 #include "core/command_line.h"
 #include "core/error_trap.h"
 #include "core/machine.h"
@@ -46,6 +47,7 @@ void RunSequence(const std::vector<std::string>& arguments) {
   }
 
   LoadMenuFiles();
+  PlaceBatchFiles();
   DrawDesktop();
   BuildMenuTree();
   gStore.depth = 0;

@@ -37,6 +37,13 @@ std::string ExpandCommandLine(const std::string& command_line) {
 }
 
 std::vector<std::string> DefaultMenuCandidates() {
+  const std::string& system = TheMachine().systemMenuDirectory;
+  // An account whose login shell is the menu gets the administrator's menu
+  // only: a file that such a user can put into the home directory (by file
+  // transfer) must not replace it.
+  if (!LookUpEnvironment(kLoginVariable).empty()) {
+    return {system.empty() ? std::string(kDefaultMenuFile) : system + "/" + kDefaultMenuFile};
+  }
   std::vector<std::string> candidates{kDefaultMenuFile};
   // A relative XDG_CONFIG_HOME is invalid and ignored, as the base-directory
   // rules say; the configuration directory is then the one under HOME.
@@ -46,7 +53,6 @@ std::vector<std::string> DefaultMenuCandidates() {
     config = home.empty() ? std::string() : home + "/.config";
   }
   if (!config.empty()) candidates.push_back(config + "/quendril/" + kDefaultMenuFile);
-  const std::string& system = TheMachine().systemMenuDirectory;
   if (!system.empty()) candidates.push_back(system + "/" + kDefaultMenuFile);
   return candidates;
 }
@@ -58,6 +64,9 @@ std::string FindDefaultMenuFile() {
     CloseTextFile(file);
     return candidate;
   }
+  // For a login menu the missing system-wide file is reported by its name:
+  // asking for names would let the user load any file.
+  if (!LookUpEnvironment(kLoginVariable).empty()) return DefaultMenuCandidates().back();
   return kDefaultMenuFile;
 }
 

@@ -105,6 +105,41 @@ TEST_F(ScenarioTest, LinkedFileAppendsToItsOwnOutputOnly) {
   EXPECT_EQ(dir_.Read("report"), Report("TOOLS.BAT", 9));  // after "earlier" CR LF
 }
 
+// A calling script's own directory for the scratch batch files: the default
+// and a bare name replaced each round go there, an appended log and a name
+// with a directory stay where they are named.
+TEST_F(ScenarioTest, BatchDirectoryTakesTheFilesReplacedEachRound) {
+  dir_.Write("private/.keep", "");
+  const std::string batch_dir = dir_.path() + "/private";
+  dir_.Write("sub/.keep", "");
+  struct Case {
+    const char* what;
+    std::string out;  // the *OUT line put before WORK.MNU, or empty
+    std::vector<std::string> keys;
+    std::string written;  // relative to the temporary directory
+    size_t offset;
+  } cases[] = {
+      {"default name", "", {ExtendedKey(kScanF1 + 1)}, "private/QDTEMP.BAT", 0},
+      {"bare name", "*OUT=GO.BAT\r\n", {ExtendedKey(kScanF1 + 1)}, "private/GO.BAT", 0},
+      {"name with a directory", "*OUT=sub\\GO.BAT\r\n", {ExtendedKey(kScanF1 + 1)}, "sub/GO.BAT", 0},
+      {"appended log", "", {kEnter, kDown, kDown, kEnter}, "TOOLS.BAT", 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UseConsole(25, 80);
+    dir_.Write("WORK.MNU", c.out + kWork);
+    dir_.Write("TOOLS.BAT", "earlier\r\n");
+    SetEnvironment({"WHO=Alice", std::string(kReportVariable) + "=" + dir_.path() + "/report",
+                    "QUENDRIL_BATCH_DIR=" + batch_dir + "/"});
+    EXPECT_EQ(Run(c.keys), 0);
+    EXPECT_TRUE(dir_.Exists(c.written));
+    EXPECT_EQ(dir_.Read("report"), Report(c.written, c.offset));
+    EXPECT_FALSE(dir_.Exists("QDTEMP.BAT"));
+    EXPECT_FALSE(dir_.Exists("GO.BAT"));
+    std::filesystem::remove(dir_.path() + "/" + c.written);
+  }
+}
+
 TEST_F(ScenarioTest, EscapeWritesNothingAndReportsNothing) {
   EXPECT_EQ(Run({kEscape}), 0);
   EXPECT_FALSE(dir_.Exists("QDTEMP.BAT"));

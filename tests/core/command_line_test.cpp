@@ -112,6 +112,12 @@ TEST_F(CommandLineTest, DefaultMenuFileLookupOrder) {
        "@/home/.config/quendril/Quendril.mnu"},
       {{"etc/quendril/Quendril.mnu"}, {"HOME=@/home"}, "@/etc/quendril/Quendril.mnu"},
       {{"etc/quendril/Quendril.mnu"}, {}, "@/etc/quendril/Quendril.mnu"},
+      // The login menu: the system-wide one alone, reported by its name when missing.
+      {{"Quendril.mnu", "home/.config/quendril/Quendril.mnu", "etc/quendril/Quendril.mnu"},
+       {"HOME=@/home", "QUENDRIL_LOGIN=1"}, "@/etc/quendril/Quendril.mnu"},
+      {{"Quendril.mnu", "home/.config/quendril/Quendril.mnu"},
+       {"HOME=@/home", "QUENDRIL_LOGIN=1"}, "@/etc/quendril/Quendril.mnu"},
+      {{"Quendril.mnu"}, {"QUENDRIL_LOGIN="}, "Quendril.mnu"},
       // A directory of that name is no menu file.
       {{"home/.config/quendril/Quendril.mnu/x", "etc/quendril/Quendril.mnu"},
        {"HOME=@/home"}, "@/etc/quendril/Quendril.mnu"},
