@@ -25,6 +25,22 @@ namespace quendril {
 
 namespace {
 
+// Where the chosen lines go: the batch file and, when a calling script asked
+// for it, the report, which carries the same bytes.
+struct Output {
+  int batch = 0;
+  int report = 0;
+};
+
+void Emit(const Output& output, const std::string& text) {
+  WriteTextLine(output.batch, text);
+  if (output.report != 0) WriteTextLine(output.report, text);
+}
+
+// A menu file opened again for the copy; one that another user could have
+// changed since it was loaded ends the program instead.
+int OpenMenuFileAgain(const std::string& menu_file);
+
 // True for the lines that end a selection or function-key block.
 bool EndsBlock(const std::string& upper) {
   return StartsWith(upper, "*\\") || StartsWith(upper, "*F") || StartsWith(upper, "*END") ||
@@ -33,8 +49,8 @@ bool EndsBlock(const std::string& upper) {
 
 // Copies the block after the first line beginning with `marker` (the prologue
 // or the epilogue) up to the next asterisk line.
-void CopyMarkedBlock(int output, const std::string& menu_file, const char* marker) {
-  int input = OpenTextFile(menu_file, FileMode::kInput);
+void CopyMarkedBlock(const Output& output, const std::string& menu_file, const char* marker) {
+  int input = OpenMenuFileAgain(menu_file);
   std::string line;
   bool found = false;
   while (!TextFileEnded(input) && ReadTextLine(input, line)) {
@@ -46,14 +62,14 @@ void CopyMarkedBlock(int output, const std::string& menu_file, const char* marke
   while (found && !TextFileEnded(input) && ReadTextLine(input, line)) {
     std::string text = TrimLeft(line);
     if (StartsWith(text, "*")) break;
-    WriteTextLine(output, text);
+    Emit(output, text);
   }
   CloseTextFile(input);
 }
 
 // Copies the block that starts at `wanted`; false when no line of the file is `wanted`.
-bool CopyChosenBlock(int output, const std::string& menu_file, const std::string& wanted) {
-  int input = OpenTextFile(menu_file, FileMode::kInput);
+bool CopyChosenBlock(const Output& output, const std::string& menu_file, const std::string& wanted) {
+  int input = OpenMenuFileAgain(menu_file);
   std::string line;
   bool found = false;
   // Lines are compared as the loader saw them (trimmed, references expanded),
@@ -66,7 +82,7 @@ bool CopyChosenBlock(int output, const std::string& menu_file, const std::string
   }
   while (found && !TextFileEnded(input) && ReadTextLine(input, line)) {
     std::string text = TrimLeft(line);
-    if (!StartsWith(text, "*")) WriteTextLine(output, text);
+    if (!StartsWith(text, "*")) Emit(output, text);
     if (EndsBlock(UpperCase(text))) break;
   }
   CloseTextFile(input);
@@ -133,6 +149,20 @@ int MenuFileAt(const std::string& batch_path) {
   return 0;
 }
 
+int OpenMenuFileAgain(const std::string& menu_file) {
+  int input = OpenTextFile(menu_file, FileMode::kInput);
+  if (input == 0) return 0;
+  if (std::string reason = TextFileDistrust(input); !reason.empty()) {
+    Console& console = TheConsole();
+    console.SetColours(7, 0);
+    console.Clear();
+    console.ShowCursor(true);
+    PrintMessageLine("MenuFile not Trusted!  " + menu_file + ": " + reason + ".");
+    EndProgram();
+  }
+  return input;
+}
+
 // The chosen line is not in its menu file (it changed on disk since loading).
 [[noreturn]] void EndWithInternalError() {
   CloseAllTextFiles();
@@ -146,17 +176,42 @@ std::string ReportFileName() {
   return LookUpEnvironment(kReportVariable, EnvironmentRules::kVerbatim);
 }
 
-// Tells the calling script which file holds this run's lines and where they begin.
-void WriteReport(const std::string& report, const std::string& batch_path, std::uintmax_t offset) {
+std::string AbsolutePath(const std::string& path) {
   std::error_code ignored;
-  std::filesystem::path absolute = std::filesystem::absolute(batch_path, ignored);
-  std::ofstream out(report, std::ios::binary | std::ios::trunc);
-  out << offset << '\n' << (absolute.empty() ? batch_path : absolute.string()) << '\n';
+  std::filesystem::path absolute = std::filesystem::absolute(path, ignored);
+  return absolute.empty() ? path : absolute.string();
+}
+
+// A report that cannot be written is said, and the run ends as an error:
+// the calling script must not take it for the user leaving.
+[[noreturn]] void ReportUnwritableReport(const std::string& report, const std::string& reason) {
+  Console& console = TheConsole();
+  console.SetColours(7, 0);
+  console.Clear();
+  console.ShowCursor(true);
+  PrintMessageLine("Cannot write the report file " + report + ": " + reason + ".");
+  EndProgram();
+}
+
+// Opens the report and writes its head: where this round's lines begin in
+// the batch file, the batch file, the menu file, the choice, and an empty
+// line; the batch file's bytes follow as they are written.
+int OpenReport(const std::string& report, const std::string& batch_path, std::uintmax_t offset,
+               const MenuFileEntry& file, const std::string& choice) {
+  std::string reason;
+  int number = OpenPrivateOutput(report, reason);
+  if (number == 0) ReportUnwritableReport(report, reason);
+  int error = 0;
+  std::string menu_path = ResolveDosName(file.name, false, error);
+  WriteTextBytes(number, "offset=" + std::to_string(offset) + "\nbatch=" + AbsolutePath(batch_path) +
+                             "\nmenufile=" + AbsolutePath(error == 0 ? menu_path : file.name) +
+                             "\nchoice=" + choice + "\n\n");
+  return number;
 }
 
 }  // namespace
 
-void WriteBatchFile(int file_index, const std::string& line) {
+void WriteBatchFile(int file_index, const std::string& line, const std::string& choice) {
   if (file_index < 1 || file_index > kMaxMenuFiles) EndWithInternalError();
   const MenuFileEntry& file = gStore.files[static_cast<size_t>(file_index)];
 
@@ -175,17 +230,21 @@ void WriteBatchFile(int file_index, const std::string& line) {
     ReportUnwritableBatchFile(file, "it is the menu file " + gStore.files[static_cast<size_t>(menu)].name);
   }
 
+  Output output;
   errno = 0;
-  int output = OpenTextFile(file.outputName, file.appendFlag ? FileMode::kAppend : FileMode::kOutput);
-  if (output == 0) ReportUnwritableBatchFile(file, errno);
+  output.batch = OpenTextFile(file.outputName, file.appendFlag ? FileMode::kAppend : FileMode::kOutput);
+  if (output.batch == 0) ReportUnwritableBatchFile(file, errno);
+  std::string report = ReportFileName();
+  if (!report.empty()) output.report = OpenReport(report, batch_path, offset, file, choice.empty() ? line : choice);
 
   if (file.beginFlag) CopyMarkedBlock(output, file.name, "*BEG");
   if (!CopyChosenBlock(output, file.name, line)) EndWithInternalError();
   if (file.endFlag) CopyMarkedBlock(output, file.name, "*END");
+  CloseTextFile(output.batch);
+  if (output.report != 0 && !CommitTextFile(output.report)) {
+    ReportUnwritableReport(report, std::strerror(errno));
+  }
   CloseAllTextFiles();
-
-  std::string report = ReportFileName();
-  if (!report.empty()) WriteReport(report, batch_path, offset);
 }
 
 }  // namespace quendril

@@ -9,12 +9,19 @@ namespace quendril {
 
 /// Writes the output batch file of menu file `file_index` for the block that
 /// starts at `line`; ends the program when the line is not in the file.
-void WriteBatchFile(int file_index, const std::string& line);
+/// `choice` names the choice in the report (`line` when empty).
+void WriteBatchFile(int file_index, const std::string& line, const std::string& choice = {});
 
-/// The environment variable a calling script sets to the name of a file in
-/// which WriteBatchFile then reports what it wrote: the byte offset at which
-/// this run's lines begin, a line end, the absolute path of the batch file
-/// and a line end. Nothing is reported when no batch file was written.
+/// The environment variable a calling script sets to the name of a private
+/// file (its own, mode 0600) in which WriteBatchFile then reports what it
+/// wrote, in lines ended by LF:
+///     offset=<byte offset in the batch file where this run's lines begin>
+///     batch=<absolute path of the batch file>
+///     menufile=<absolute path of the menu file the choice came from>
+///     choice=<the selection line, or F<n> for a function key>
+///     <an empty line>
+///     <exactly the bytes this run wrote into the batch file>
+/// The report is left empty unless the whole batch file was written.
 inline constexpr const char* kReportVariable = "QUENDRIL_REPORT";
 
 }  // namespace quendril

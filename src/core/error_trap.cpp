@@ -37,19 +37,22 @@ void PrintMessageLine(const std::string& text) {
   } while (at < text.size());
 }
 
-void OnRuntimeError(int number) {
+void OnRuntimeError(int number) { OnFileError(number, {}); }
+
+void OnFileError(int number, const std::string& file) {
+  const std::string named = file.empty() ? std::string() : ": " + file;
   switch (ClassifyError(number)) {
     case ErrorClass::kIgnorable:
       return;
     case ErrorClass::kDevice:
-      PrintMessageLine("Device error");
+      PrintMessageLine("Device error" + named);
       break;
     case ErrorClass::kLimits:
       PrintMessageLine("Error - You have exceeded Quendril limits!");
       PrintMessageLine("You must use less selections or Menufiles.");
       break;
     case ErrorClass::kDiskFull:
-      PrintMessageLine("Disk full");
+      PrintMessageLine("Disk full" + named);
       break;
     case ErrorClass::kUnexpected:
       PrintMessageLine("Unexpected Error - " + std::to_string(number) + " Line 0 ");

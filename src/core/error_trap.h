@@ -52,6 +52,10 @@ ErrorClass ClassifyError(int number);
 /// message at the cursor and throws ProgramEnd.
 void OnRuntimeError(int number);
 
+/// Handles error `number` of an operation on the file `file`: as
+/// OnRuntimeError, but the device and disk-full messages name the file.
+void OnFileError(int number, const std::string& file);
+
 /// Prints a message at the cursor and ends its line, as the program's end
 /// messages are printed: a message that would run past the right edge starts
 /// on the next row, and one longer than a row goes on in the rows below, so

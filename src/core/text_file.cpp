@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <vector>
@@ -32,6 +33,9 @@ constexpr size_t kComponentLimit = NAME_MAX;
 struct OpenFile {
   int fd = -1;
   FileMode mode = FileMode::kInput;
+  std::string name;          // as the program named it, for messages
+  bool pending = false;      // an output whose changes are undone unless committed
+  off_t restore_length = 0;  // a pending file is cut back to this length when undone
   std::unique_ptr<char[]> buffer;  // read-ahead of an input file, kReadChunk bytes
   size_t start = 0;          // next unread byte in buffer
   size_t end = 0;            // bytes held in buffer
@@ -145,6 +149,20 @@ int OpenDescriptor(const std::string& path, FileMode mode) {
   return fd;
 }
 
+// Undoes a pending output's changes; the descriptor stays open.
+void UndoPending(OpenFile& file) {
+  if (!file.pending) return;
+  file.pending = false;
+  while (ftruncate(file.fd, file.restore_length) != 0 && errno == EINTR) {
+  }
+}
+
+// Closes an open file, undoing a pending output first.
+void CloseOpenFile(OpenFile& file) {
+  UndoPending(file);
+  close(file.fd);
+}
+
 OpenFile* FindOpenFile(int file, bool for_input) {
   auto it = open_files.find(file);
   if (it == open_files.end()) return nullptr;
@@ -238,7 +256,84 @@ int OpenTextFile(const std::string& name, FileMode mode) {
   OpenFile& file = open_files[number];
   file.fd = fd;
   file.mode = mode;
+  file.name = name;
   return number;
+}
+
+std::string DistrustReason(unsigned owner, unsigned mode, unsigned user) {
+  if (owner != user && owner != 0) return "it is owned by neither you nor root";
+  if ((mode & S_IWOTH) != 0) return "every user can write it";
+  return {};
+}
+
+std::string MenuFileDistrust(const std::string& name) {
+  int error = 0;
+  std::string path = ResolveDosName(name, false, error);
+  struct stat info;
+  if (error != 0 || stat(path.c_str(), &info) != 0) return {};
+  return DistrustReason(info.st_uid, info.st_mode, geteuid());
+}
+
+std::string TextFileDistrust(int file) {
+  auto it = open_files.find(file);
+  struct stat info;
+  if (it == open_files.end() || fstat(it->second.fd, &info) != 0) return "it cannot be examined";
+  return DistrustReason(info.st_uid, info.st_mode, geteuid());
+}
+
+int OpenPrivateOutput(const std::string& path, std::string& reason) {
+  int fd;
+  do {
+    fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    reason = errno == ELOOP   ? "it is a symbolic link"
+             : errno == EISDIR ? "it is not a regular file"
+                               : std::strerror(errno);
+    return 0;
+  }
+  struct stat info;
+  reason.clear();
+  if (fstat(fd, &info) != 0) {
+    reason = std::strerror(errno);
+  } else if (!S_ISREG(info.st_mode)) {
+    reason = "it is not a regular file";
+  } else if (info.st_uid != geteuid()) {
+    reason = "it is owned by another user";
+  } else if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    reason = "other users can write it";
+  } else if (ftruncate(fd, 0) != 0) {
+    reason = std::strerror(errno);
+  }
+  if (!reason.empty()) {
+    close(fd);
+    return 0;
+  }
+  int number = next_number++;
+  OpenFile& file = open_files[number];
+  file.fd = fd;
+  file.mode = FileMode::kOutput;
+  file.name = path;
+  file.pending = true;
+  file.restore_length = 0;
+  return number;
+}
+
+bool CommitTextFile(int file) {
+  auto it = open_files.find(file);
+  if (it == open_files.end()) {
+    errno = EBADF;
+    return false;
+  }
+  OpenFile& open = it->second;
+  // close() is where some file systems report a write that did not fit.
+  bool ok = fsync(open.fd) == 0 || errno == EINVAL || errno == EROFS;
+  int saved = errno;
+  if (ok) open.pending = false;
+  CloseOpenFile(open);
+  open_files.erase(it);
+  errno = saved;
+  return ok;
 }
 
 namespace {
@@ -300,13 +395,14 @@ bool TextFileEnded(int file) {
   return open->ended;
 }
 
-void WriteTextLine(int file, const std::string& line) {
+void WriteTextLine(int file, const std::string& line) { WriteTextBytes(file, line + "\r\n"); }
+
+void WriteTextBytes(int file, const std::string& text) {
   OpenFile* open = FindOpenFile(file, false);
   if (open == nullptr) {
     OnRuntimeError(kErrBadFileNumber);
     return;
   }
-  std::string text = line + "\r\n";
   size_t done = 0;
   while (done < text.size()) {
     ssize_t put = write(open->fd, text.data() + done, text.size() - done);
@@ -315,7 +411,7 @@ void WriteTextLine(int file, const std::string& line) {
       continue;
     }
     if (put < 0 && errno == EINTR) continue;
-    OnRuntimeError(put == 0 ? kErrDiskFull : ErrorFromErrno(errno));
+    OnFileError(put == 0 ? kErrDiskFull : ErrorFromErrno(errno), open->name);
     return;
   }
 }
@@ -323,12 +419,12 @@ void WriteTextLine(int file, const std::string& line) {
 void CloseTextFile(int file) {
   auto it = open_files.find(file);
   if (it == open_files.end()) return;
-  close(it->second.fd);
+  CloseOpenFile(it->second);
   open_files.erase(it);
 }
 
 void CloseAllTextFiles() {
-  for (auto& [number, file] : open_files) close(file.fd);
+  for (auto& [number, file] : open_files) CloseOpenFile(file);
   open_files.clear();
 }
 

@@ -34,6 +34,31 @@ void CloseTextFile(int file);
 /// Closes every open file (every end of the program calls this).
 void CloseAllTextFiles();
 
+/// Why a file with this owner and mode may not be trusted as a menu file of
+/// the user `user`: one owned by neither that user nor root, or one that
+/// every user can write, could have been written by anyone. Empty when the
+/// file may be trusted.
+std::string DistrustReason(unsigned owner, unsigned mode, unsigned user);
+/// The same for the file that the DOS name `name` opens, as this process's
+/// user; empty when it may be trusted or does not exist (the open reports that).
+std::string MenuFileDistrust(const std::string& name);
+/// The same for an open input file, judged by what was opened, so that a
+/// file swapped after the check cannot pass it.
+std::string TextFileDistrust(int file);
+
+/// Opens the private file at the Unix path `path` (the report that a calling
+/// script made for this run) for output and empties it. Only a regular file
+/// of this user that no other user can write is opened, never through a
+/// symbolic link; otherwise returns 0 and sets `reason`. The file stays
+/// pending until CommitTextFile: every other end of it (CloseTextFile,
+/// CloseAllTextFiles) empties it again, so that nothing half-written remains.
+int OpenPrivateOutput(const std::string& path, std::string& reason);
+/// Writes `bytes` as they are; failures as WriteTextLine.
+void WriteTextBytes(int file, const std::string& bytes);
+/// Completes and closes a pending output file; false, with errno set and the
+/// file's changes undone, when the last step fails.
+bool CommitTextFile(int file);
+
 /// The Unix path that a DOS name opens; `creating` allows the last component
 /// not to exist yet. Returns an empty path and sets `error` when it cannot
 /// be resolved (53 file not found, 76 path not found or unmapped drive, 64 bad name).

@@ -126,6 +126,12 @@ bool IsDuplicate(int index) {
   return false;
 }
 
+void BlankBottomRow() {
+  Console& console = TheConsole();
+  console.MoveCursor(gSettings.rows, 1);
+  console.Write(Repeat(' ', gSettings.cols));
+}
+
 void ShowStatusLine(const std::string& name) {
   Console& console = TheConsole();
   console.MoveCursor(gSettings.rows, 23);
@@ -135,11 +141,22 @@ void ShowStatusLine(const std::string& name) {
   console.Flush();
 }
 
+// A menu file that another user could have written is not read: its
+// commands would run as this user. The run ends, as for a missing file.
+[[noreturn]] void EndUntrusted(const std::string& name, const std::string& reason) {
+  BlankBottomRow();
+  TheConsole().MoveCursor(gSettings.rows - 1, 1);
+  TheConsole().LineEnd();
+  PrintMessageLine("MenuFile not Trusted!  " + name + ": " + reason + ".");
+  EndProgram();
+}
+
 void ReadMenuFile() {
   MenuFileEntry& entry = FileAt(gStore.currentFile);
   ShowStatusLine(entry.name);
   int file = OpenTextFile(entry.name, FileMode::kInput);
   if (file == 0) return;  // exists but cannot be read: contributes nothing
+  if (std::string reason = TextFileDistrust(file); !reason.empty()) EndUntrusted(entry.name, reason);
   const int count_at_open = gStore.selectionCount;
   std::string raw;
   while (!TextFileEnded(file) && ReadTextLine(file, raw)) {
@@ -175,12 +192,6 @@ void NoteLinkingFile(int count_before) {
   const std::string& linker = FileAt(gStore.currentFile).name;
   const std::string directory = linker.substr(0, static_cast<size_t>(LastPathSeparator(linker)));
   for (int i = count_before + 1; i <= gStore.fileCount; ++i) FileAt(i).linkDirectory = directory;
-}
-
-void BlankBottomRow() {
-  Console& console = TheConsole();
-  console.MoveCursor(gSettings.rows, 1);
-  console.Write(Repeat(' ', gSettings.cols));
 }
 
 // The prompt for a missing default file; a comma asks for the line again.

@@ -64,7 +64,7 @@ bool RunFunctionKey(int key) {
   if (key < 1 || key > kFunctionKeys) return false;
   const FunctionKey& entry = gStore.keys[static_cast<size_t>(key)];
   if (entry.definingLine.empty()) return false;
-  WriteBatchFile(entry.fileIndex, entry.definingLine);
+  WriteBatchFile(entry.fileIndex, entry.definingLine, "F" + std::to_string(key));
   return true;
 }
 

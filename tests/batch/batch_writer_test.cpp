@@ -2,9 +2,11 @@
 // a calling script, and every way the writer can fail.
 #include "batch/batch_writer.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 
 #include "core/error_trap.h"
@@ -43,6 +45,14 @@ class BatchWriterTest : public QuendrilTest {
     return false;
   }
   std::string Row(int row) { return TrimRight(console_->RowBytes(row)); }
+  // Makes the private report file a calling script makes, and names it.
+  void MakeReport() {
+    const std::string report = dir_.path() + "/report";
+    std::filesystem::remove_all(report);
+    dir_.Write("report", "");
+    chmod(report.c_str(), 0600);
+    SetEnvironment({"OTHER=1", std::string(kReportVariable) + "=" + report});
+  }
 
   TempDir dir_;
 };
@@ -282,45 +292,96 @@ TEST_F(BatchWriterTest, OutputWithoutPermissionEndsWithAMessage) {
 TEST_F(BatchWriterTest, DiskFullKeepsItsMessage) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   dir_.Write("M.MNU", Dos({"*BEGIN", "PRO", "*\\A", "ONE"}));
-  SetEnvironment({std::string(kReportVariable) + "=" + dir_.path() + "/report"});
+  MakeReport();
   DeclareFile(1, "M.MNU", "/dev/full", true, false);
   console_->MoveCursor(3, 1);
   ASSERT_TRUE(EndsProgram(1, "*\\A"));
-  EXPECT_EQ(Row(3), "Disk full");
-  EXPECT_FALSE(dir_.Exists("report"));
+  EXPECT_EQ(Row(3), "Disk full: /dev/full");
+  EXPECT_EQ(dir_.Read("report"), "");
 }
 
-TEST_F(BatchWriterTest, ReportNamesTheFileAndWhereThisRunBegins) {
-  dir_.Write("M.MNU", Dos({"*\\A", "NEW"}));
+TEST_F(BatchWriterTest, ReportCarriesTheHeadAndExactlyThisRunsBytes) {
+  dir_.Write("M.MNU", Dos({"*BEGIN", "PRO", "*\\A", "NEW\rLINE", "*FKE 3=Key", "KEY"}));
   dir_.Write("OUT.BAT", Dos({"OLD LINE"}));
-  const std::string report = dir_.path() + "/report";
-  SetEnvironment({"OTHER=1", std::string(kReportVariable) + "=" + report});
-  const std::string batch = (std::filesystem::current_path() / "OUT.BAT").string();
+  const std::string cwd = std::filesystem::current_path().string();
+  const std::string head = "batch=" + cwd + "/OUT.BAT\nmenufile=" + cwd + "/M.MNU\n";
   struct Case {
     bool append;
+    std::string line, choice;
     std::string report;
   } cases[] = {
-      {false, "0\n" + batch + "\n"},
-      {true, "5\n" + batch + "\n"},  // after the 5 bytes of NEW CR LF written by the first run
+      {false, "*\\A", "", "offset=0\n" + head + "choice=*\\A\n\n" + Dos({"PRO", "NEW\rLINE"})},
+      // after the 15 bytes of PRO and NEW CR LINE written by the first run
+      {true, "*FKE 3=Key", "F3", "offset=15\n" + head + "choice=F3\n\n" + Dos({"PRO", "KEY"})},
   };
   for (const Case& c : cases) {
-    DeclareFile(1, "M.MNU", "OUT.BAT", false, false, c.append);
-    ASSERT_FALSE(EndsProgram(1, "*\\A"));
+    MakeReport();
+    DeclareFile(1, "M.MNU", "OUT.BAT", true, false, c.append);
+    try {
+      WriteBatchFile(1, c.line, c.choice);
+    } catch (const ProgramEnd&) {
+      ADD_FAILURE() << "the writer ended the program";
+    }
     EXPECT_EQ(dir_.Read("report"), c.report);
   }
 }
 
 TEST_F(BatchWriterTest, NothingIsReportedWhenNothingWasWritten) {
   dir_.Write("M.MNU", Dos({"*\\A", "ONE"}));
-  SetEnvironment({std::string(kReportVariable) + "=" + dir_.path() + "/report"});
+  MakeReport();
+  dir_.Write("report", "stale from an earlier round");
   DeclareFile(1, "M.MNU", "NODIR/X.BAT", false, false);
   EXPECT_TRUE(EndsProgram(1, "*\\A"));
   DeclareFile(1, "M.MNU", "OUT.BAT", false, false);
   EXPECT_TRUE(EndsProgram(1, "*\\Missing"));
-  EXPECT_FALSE(dir_.Exists("report"));
+  EXPECT_EQ(dir_.Read("report"), "");
+  std::filesystem::remove(dir_.path() + "/report");
   SetEnvironment({});
   EXPECT_FALSE(EndsProgram(1, "*\\A"));  // without the variable no report is made
   EXPECT_FALSE(dir_.Exists("report"));
+}
+
+TEST_F(BatchWriterTest, AReportThatIsNotPrivateOrCannotBeWrittenIsAnError) {
+  dir_.Write("M.MNU", Dos({"*\\A", "ONE"}));
+  DeclareFile(1, "M.MNU", "OUT.BAT", false, false);
+  const std::string report = dir_.path() + "/report";
+  struct Case {
+    const char* what;
+    std::function<void()> prepare;
+    std::string message;
+  } cases[] = {
+      {"missing", [] {}, "No such file or directory."},
+      {"others can write it", [&] { MakeReport(); chmod(report.c_str(), 0622); },
+       "other users can write it."},
+      {"a symbolic link", [&] { symlink("elsewhere", report.c_str()); }, "it is a symbolic link."},
+      {"a directory", [&] { mkdir(report.c_str(), 0700); }, "it is not a regular file."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(report);
+    std::filesystem::remove(dir_.path() + "/OUT.BAT");
+    SetEnvironment({std::string(kReportVariable) + "=" + report});
+    c.prepare();
+    console_->Clear();
+    ASSERT_TRUE(EndsProgram(1, "*\\A"));
+    EXPECT_EQ(TrimRight(console_->RowBytes(1) + console_->RowBytes(2) + console_->RowBytes(3)),
+              "Cannot write the report file " + report + ": " + c.message);
+  }
+  if (std::filesystem::exists("/dev/full")) {
+    SetEnvironment({std::string(kReportVariable) + "=/dev/full"});
+    ASSERT_TRUE(EndsProgram(1, "*\\A"));
+  }
+}
+
+TEST_F(BatchWriterTest, MenuFileThatBecameWritableByEveryUserIsNotReadAgain) {
+  dir_.Write("M.MNU", Dos({"*\\A", "EDITED BY SOMEONE ELSE"}));
+  dir_.Write("OUT.BAT", Dos({"OLD"}));
+  chmod((dir_.path() + "/M.MNU").c_str(), 0666);
+  MakeReport();
+  DeclareFile(1, "M.MNU", "OUT.BAT", false, false);
+  ASSERT_TRUE(EndsProgram(1, "*\\A"));
+  EXPECT_EQ(Row(1), "MenuFile not Trusted!  M.MNU: every user can write it.");
+  EXPECT_EQ(dir_.Read("report"), "");
 }
 
 TEST_F(BatchWriterTest, LinesWithReferencesAreFoundAsTheLoaderExpandedThem) {

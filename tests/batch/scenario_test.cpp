@@ -1,5 +1,7 @@
 // Whole runs from the command line to the output batch file: menu files in a
 // temporary directory, scripted keys, and the exact bytes that were written.
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -51,13 +53,22 @@ class ScenarioTest : public QuendrilTest {
     dir_.Write("TOOLS.MNU", kTools);
     dir_.Write("TOOLS.BAT", "earlier\r\n");
     SetEnvironment({"WHO=Alice", std::string(kReportVariable) + "=" + dir_.path() + "/report"});
+    EmptyReport();
+  }
+  // The private report file as a calling script makes it for each round.
+  void EmptyReport() {
+    dir_.Write("report", "");
+    chmod((dir_.path() + "/report").c_str(), 0600);
   }
   int Run(const std::vector<std::string>& keys) {
     console_->Type(keys);
     return RunProgram({"work"});
   }
-  std::string Report(const std::string& name, size_t offset) {
-    return std::to_string(offset) + "\n" + (std::filesystem::current_path() / name).string() + "\n";
+  std::string Report(const std::string& name, size_t offset, const std::string& menu,
+                     const std::string& choice, const std::string& bytes) {
+    const std::filesystem::path cwd = std::filesystem::current_path();
+    return "offset=" + std::to_string(offset) + "\nbatch=" + (cwd / name).string() + "\nmenufile=" +
+           (cwd / menu).string() + "\nchoice=" + choice + "\n\n" + bytes;
   }
   std::string Row(int row) { return TrimRight(console_->RowBytes(row)); }
 
@@ -72,21 +83,23 @@ TEST_F(ScenarioTest, ChoicesWriteTheirBlocksFramedByTheirFile) {
     const char* what;
     std::vector<std::string> keys;
     std::string written;
+    std::string choice;
   } cases[] = {
-      {"selection two submenus deep", {kEnter, kEnter, kEnter}, Framed("df -h")},
-      {"function key", {ExtendedKey(kScanF1 + 1)}, Framed("echo two")},
+      {"selection two submenus deep", {kEnter, kEnter, kEnter}, Framed("df -h"),
+       "*\\Utilities\\Disk\\Check disk"},
+      {"function key", {ExtendedKey(kScanF1 + 1)}, Framed("echo two"), "F2"},
       {"undefined key first, then a selection", {ExtendedKey(kScanF1 + 4), kDown, kEnter},
-       Framed("echo \"hello $USER\" %WHO%")},
+       Framed("echo \"hello $USER\" %WHO%"), "*\\Hello Alice"},
       {"selection with a component longer than a label", {kDown, kDown, kEnter},
-       Framed("echo long")},
+       Framed("echo long"), "*\\" + kLong},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     UseConsole(25, 80);
-    std::filesystem::remove(dir_.path() + "/report");
+    EmptyReport();
     EXPECT_EQ(Run(c.keys), 0);
     EXPECT_EQ(dir_.Read("QDTEMP.BAT"), c.written);
-    EXPECT_EQ(dir_.Read("report"), Report("QDTEMP.BAT", 0));
+    EXPECT_EQ(dir_.Read("report"), Report("QDTEMP.BAT", 0, "WORK.MNU", c.choice, c.written));
     EXPECT_EQ(Row(1), "Bye now.");
     EXPECT_EQ(console_->keys_left(), 0u);
   }
@@ -102,7 +115,9 @@ TEST_F(ScenarioTest, LinkedFileAppendsToItsOwnOutputOnly) {
   EXPECT_EQ(Run({kEnter, kDown, kDown, kEnter}), 0);
   EXPECT_EQ(dir_.Read("TOOLS.BAT"), "earlier\r\necho tool\r\n");
   EXPECT_FALSE(dir_.Exists("QDTEMP.BAT"));
-  EXPECT_EQ(dir_.Read("report"), Report("TOOLS.BAT", 9));  // after "earlier" CR LF
+  // after "earlier" CR LF; the report holds only this run's bytes
+  EXPECT_EQ(dir_.Read("report"),
+            Report("TOOLS.BAT", 9, "TOOLS.MNU", "*\\Utilities\\Tool", "echo tool\r\n"));
 }
 
 // A calling script's own directory for the scratch batch files: the default
@@ -143,7 +158,7 @@ TEST_F(ScenarioTest, BatchDirectoryTakesTheFilesReplacedEachRound) {
 TEST_F(ScenarioTest, EscapeWritesNothingAndReportsNothing) {
   EXPECT_EQ(Run({kEscape}), 0);
   EXPECT_FALSE(dir_.Exists("QDTEMP.BAT"));
-  EXPECT_FALSE(dir_.Exists("report"));
+  EXPECT_EQ(dir_.Read("report"), "");
   EXPECT_EQ(Row(1), "Bye now.");
 }
 
@@ -153,7 +168,7 @@ TEST_F(ScenarioTest, UnwritableOutputNamedInsteadOfTheExitMessage) {
   EXPECT_EQ(Row(1), "Cannot write the batch file NODIR\\GO.BAT");
   EXPECT_EQ(Row(2), "named in WORK.MNU: the directory does not exist.");
   EXPECT_EQ(console_->Screen().find("Bye now."), std::string::npos);
-  EXPECT_FALSE(dir_.Exists("report"));
+  EXPECT_EQ(dir_.Read("report"), "");
 }
 
 TEST_F(ScenarioTest, DiskFullThroughTheOutputName) {
@@ -162,7 +177,7 @@ TEST_F(ScenarioTest, DiskFullThroughTheOutputName) {
   EXPECT_EQ(Run({ExtendedKey(kScanF1 + 1)}), 2);
   EXPECT_NE(console_->Screen().find("Disk full"), std::string::npos);
   EXPECT_EQ(console_->Screen().find("Bye now."), std::string::npos);
-  EXPECT_FALSE(dir_.Exists("report"));
+  EXPECT_EQ(dir_.Read("report"), "");
 }
 
 TEST_F(ScenarioTest, MenuFileChangedOnDiskAfterLoading) {
@@ -178,7 +193,7 @@ TEST_F(ScenarioTest, MenuFileChangedOnDiskAfterLoading) {
   EXPECT_EQ(RunProgram({"work"}), 2);
   EXPECT_NE(console_->Screen().find("OOPS!  Quendril Internal Error!"), std::string::npos);
   EXPECT_EQ(console_->Screen().find("Bye now."), std::string::npos);
-  EXPECT_FALSE(dir_.Exists("report"));
+  EXPECT_EQ(dir_.Read("report"), "");
 }
 
 }  // namespace

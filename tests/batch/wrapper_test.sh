@@ -33,8 +33,9 @@ emit() { # emit replace|append FILE LINE...: write the lines CR LF, then report
   mode=$1 file=$2
   shift 2
   if [ "$mode" = replace ]; then : >"$file"; offset=0; else offset=$(($(cat "$file" 2>/dev/null | wc -c))); fi
-  for line in "$@"; do printf '%s\r\n' "$line" >>"$file"; done
-  printf '%s\n%s\n' "$offset" "$(cd "$(dirname "$file")" && pwd)/$(basename "$file")" >"$QUENDRIL_REPORT"
+  printf 'offset=%s\nbatch=%s\nmenufile=%s\nchoice=%s\n\n' "$offset" \
+    "$(cd "$(dirname "$file")" && pwd)/$(basename "$file")" "$FAKE_DIR/M.MNU" '*\A' >"$QUENDRIL_REPORT"
+  for line in "$@"; do printf '%s\r\n' "$line" | tee -a "$file" >>"$QUENDRIL_REPORT"; done
 }
 [ -f "$FAKE_DIR/round$n.sh" ] && . "$FAKE_DIR/round$n.sh"
 exit 0
@@ -116,6 +117,40 @@ chmod +x "$work/quendril"
 status=$?
 [ "$status" = 3 ] || fail "status of the program passed on: got $status"
 expect_file "$work/beside" beside "the program beside the script is started"
+teardown
+
+# What runs is what the report carries, never the batch file read by name:
+# a file that another account rewrote after the menu wrote it does not run.
+# A carriage return inside a command stays; only the one ending a line goes.
+setup
+cat >"$work/round1.sh" <<'EOF'
+emit replace QDTEMP.BAT "printf 'a\rb' >cr" 'echo chosen >>ran'
+printf 'echo planted >>ran\r\n' >QDTEMP.BAT
+EOF
+run_wrapper || fail "wrapper status $?"
+expect_file "$work/ran" chosen "the report's lines run, not the rewritten batch file"
+[ "$(od -An -c "$work/cr" | tr -d ' ')" = 'a\rb' ] || fail "a carriage return inside a command was removed"
+teardown
+
+# A report from a run that did not end well is not run: the status is passed
+# on and nothing of the report runs.
+setup
+cat >"$work/round1.sh" <<'EOF'
+emit replace QDTEMP.BAT 'echo half >>ran'
+exit 2
+EOF
+run_wrapper
+status=$?
+[ "$status" = 2 ] || fail "status of a failed run: got $status"
+[ -e "$work/ran" ] && fail "the report of a failed run was run"
+cat >"$work/round1.sh" <<'EOF'
+printf 'garbage\n\necho bad >>ran\n' >"$QUENDRIL_REPORT"
+EOF
+echo 0 >"$work/round"
+run_wrapper
+status=$?
+[ "$status" = 1 ] || fail "status after an unreadable report: got $status"
+[ -e "$work/ran" ] && fail "an unreadable report was run"
 teardown
 
 # An interrupted wrapper cleans up its temporary files.

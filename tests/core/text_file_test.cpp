@@ -314,7 +314,8 @@ TEST_F(TextFileTest, FullDiskEndsTheProgramWithDiskFull) {
     int file = OpenTextFile(name, FileMode::kOutput);
     ASSERT_NE(file, 0) << name;
     EXPECT_THROW(WriteTextLine(file, "ECHO A"), ProgramEnd) << name;
-    EXPECT_EQ(console_->RowBytes(1), "Disk full" + std::string(71, ' '));
+    std::string said = std::string("Disk full: ") + name;  // the file as the program named it
+    EXPECT_EQ(console_->RowBytes(1), said + std::string(80 - said.size(), ' '));
     EXPECT_EQ(console_->CursorRow(), 2);
     EXPECT_EQ(console_->CursorColumn(), 1);
     // The end closed every file: the number is no longer open.

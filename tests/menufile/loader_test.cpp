@@ -13,6 +13,7 @@
 #include "core/error_trap.h"
 #include "core/store.h"
 #include "core/text.h"
+#include "core/text_file.h"
 #include "tree/selection_sort.h"
 #include "support/fixture.h"
 
@@ -449,6 +450,66 @@ TEST_F(LoaderTest, UnreadableFileIsMissing) {
   console_->Type({"x"});
   ASSERT_FALSE(Load("A LOCKED"));
   EXPECT_EQ(Paths(), std::vector<std::string>{"\\A"});
+}
+
+TEST_F(LoaderTest, MenuFileThatEveryUserCanWriteIsNotLoaded) {
+  dir_.Write("A.MNU", "*\\A\n");
+  dir_.Write("LINKS.MNU", "*\\L\n*LIN=BAD.MNU\n");
+  dir_.Write("PATHDIR/BAD.MNU", "*\\Planted\n");
+  dir_.Write("BAD.MNU", "*\\Planted\n");
+  dir_.Write("QUENDRIL.MNU", "*\\Planted\n");
+  for (const char* name : {"BAD.MNU", "PATHDIR/BAD.MNU", "QUENDRIL.MNU"}) {
+    chmod((dir_.path() + "/" + name).c_str(), 0666);
+  }
+  struct Case {
+    const char* how;
+    std::string list;
+    std::vector<std::string> environment;
+    std::string named;
+  } cases[] = {
+      {"named after a good file", "A BAD", {}, "BAD.MNU"},
+      {"linked", "LINKS", {}, "BAD.MNU"},
+      {"found along PATH", "NOTHERE\\BAD /S", {"PATH=" + dir_.path() + "/PATHDIR"},
+       dir_.path() + "/PATHDIR/BAD.MNU"},
+      {"the default file", "", {}, "Quendril.mnu"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    ResetModel();
+    SetEnvironment(c.environment);
+    console_->Clear();
+    ASSERT_TRUE(Load(c.list));
+    std::string rows;  // a message longer than a row fills it and goes on in the next
+    for (int row = 1; row <= 25; ++row) rows += console_->RowBytes(row);
+    EXPECT_NE(rows.find("MenuFile not Trusted!  " + c.named + ": every user can write it."),
+              std::string::npos)
+        << console_->Screen();
+    std::vector<std::string> paths = Paths();
+    EXPECT_EQ(std::count(paths.begin(), paths.end(), "\\Planted"), 0);
+  }
+}
+
+TEST(TrustRule, OwnerAndModeDecide) {
+  constexpr unsigned kUser = 1000, kOther = 1001, kRoot = 0;
+  struct Case {
+    unsigned owner, mode;
+    std::string reason;
+  } cases[] = {
+      {kUser, 0644, ""},
+      {kUser, 0664, ""},  // a group that may write is the owner's choice
+      {kRoot, 0644, ""},
+      {kRoot, 0600, ""},
+      {kOther, 0644, "it is owned by neither you nor root"},
+      {kOther, 0666, "it is owned by neither you nor root"},
+      {kUser, 0666, "every user can write it"},
+      {kUser, 0602, "every user can write it"},
+      {kRoot, 01777, "every user can write it"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DistrustReason(c.owner, c.mode, kUser), c.reason) << c.owner << " " << std::oct << c.mode;
+  }
+  EXPECT_EQ(DistrustReason(kRoot, 0644, kRoot), "");
+  EXPECT_EQ(DistrustReason(kUser, 0644, kRoot), "it is owned by neither you nor root");
 }
 
 TEST_F(LoaderTest, LastSeparatorPositions) {
