@@ -133,11 +133,16 @@ TEST_F(ScenarioTest, BatchDirectoryTakesTheFilesReplacedEachRound) {
     std::vector<std::string> keys;
     std::string written;  // relative to the temporary directory
     size_t offset;
+    std::string menu, choice, bytes;
   } cases[] = {
-      {"default name", "", {ExtendedKey(kScanF1 + 1)}, "private/QDTEMP.BAT", 0},
-      {"bare name", "*OUT=GO.BAT\r\n", {ExtendedKey(kScanF1 + 1)}, "private/GO.BAT", 0},
-      {"name with a directory", "*OUT=sub\\GO.BAT\r\n", {ExtendedKey(kScanF1 + 1)}, "sub/GO.BAT", 0},
-      {"appended log", "", {kEnter, kDown, kDown, kEnter}, "TOOLS.BAT", 9},
+      {"default name", "", {ExtendedKey(kScanF1 + 1)}, "private/QDTEMP.BAT", 0, "WORK.MNU", "F2",
+       Framed("echo two")},
+      {"bare name", "*OUT=GO.BAT\r\n", {ExtendedKey(kScanF1 + 1)}, "private/GO.BAT", 0, "WORK.MNU",
+       "F2", Framed("echo two")},
+      {"name with a directory", "*OUT=sub\\GO.BAT\r\n", {ExtendedKey(kScanF1 + 1)}, "sub/GO.BAT", 0,
+       "WORK.MNU", "F2", Framed("echo two")},
+      {"appended log", "", {kEnter, kDown, kDown, kEnter}, "TOOLS.BAT", 9, "TOOLS.MNU",
+       "*\\Utilities\\Tool", "echo tool\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -146,9 +151,10 @@ TEST_F(ScenarioTest, BatchDirectoryTakesTheFilesReplacedEachRound) {
     dir_.Write("TOOLS.BAT", "earlier\r\n");
     SetEnvironment({"WHO=Alice", std::string(kReportVariable) + "=" + dir_.path() + "/report",
                     "QUENDRIL_BATCH_DIR=" + batch_dir + "/"});
+    EmptyReport();
     EXPECT_EQ(Run(c.keys), 0);
     EXPECT_TRUE(dir_.Exists(c.written));
-    EXPECT_EQ(dir_.Read("report"), Report(c.written, c.offset));
+    EXPECT_EQ(dir_.Read("report"), Report(c.written, c.offset, c.menu, c.choice, c.bytes));
     EXPECT_FALSE(dir_.Exists("QDTEMP.BAT"));
     EXPECT_FALSE(dir_.Exists("GO.BAT"));
     std::filesystem::remove(dir_.path() + "/" + c.written);
