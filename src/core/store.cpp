@@ -1,6 +1,8 @@
 // The global model and its reset; the one capacity check of every table.
 #include "core/store.h"
 
+#include <memory>
+
 #include "core/error_trap.h"
 
 namespace quendril {
@@ -9,7 +11,10 @@ MenuStore gStore;
 Settings gSettings;
 
 void ResetModel() {
-  gStore = MenuStore();
+  // Rebuilt in place: assigning a new MenuStore would put a temporary of
+  // the whole model (over 130 KB) on the stack.
+  std::destroy_at(&gStore);
+  std::construct_at(&gStore);
   gSettings = Settings();
   gStore.keys[0].label = "OFF";
 }

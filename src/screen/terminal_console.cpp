@@ -272,7 +272,9 @@ bool TerminalConsole::CheckTerminal(std::string& why) {
 }
 
 TerminalConsole::TerminalConsole() {
-  std::setlocale(LC_ALL, "");
+  // Only the character set matters here: messages, numbers, dates and
+  // collation keep the C rules, and the other categories are never loaded.
+  std::setlocale(LC_CTYPE, "");
   utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 
   // Everything that gives the terminal back is in place before it is touched.
@@ -471,12 +473,11 @@ bool TerminalConsole::Silent() const {
   return silent != nullptr && *silent != '\0';
 }
 
-void TerminalConsole::Tone(double, double ticks) {
+// A terminal bell has no duration: the tone takes no time, and nothing
+// waits for it to end.
+void TerminalConsole::Tone(double, double) {
   Flush();
   if (!Silent()) beep();
-  // The tone lasts its time, so that what follows it keeps its pace.
-  int ms = static_cast<int>(ticks * 1000.0 / 18.2);
-  if (ms > 0) poll(nullptr, 0, std::min(ms, 10000));
 }
 
 void TerminalConsole::Bell() {
