@@ -25,16 +25,37 @@ namespace quendril {
 
 namespace {
 
+// True when the first character after the leading blanks is an asterisk: the
+// only lines that can be a marker, a selection line or a directive. Most lines
+// of a long file are command lines, and this test spares them the copies.
+bool IsAsteriskLine(const std::string& line) {
+  size_t start = line.find_first_not_of(' ');
+  return start != std::string::npos && line[start] == '*';
+}
+
 // Where the chosen lines go: the batch file and, when a calling script asked
-// for it, the report, which carries the same bytes.
+// for it, the report, which carries the same bytes. They are gathered and
+// written in pieces of kPiece bytes: a block of 100,000 lines takes a few
+// dozen writes instead of one each.
 struct Output {
+  static constexpr size_t kPiece = 64 * 1024;
   int batch = 0;
   int report = 0;
+  std::string pending;  // lines not written yet
 };
 
-void Emit(const Output& output, const std::string& text) {
-  WriteTextLine(output.batch, text);
-  if (output.report != 0) WriteTextLine(output.report, text);
+void Flush(Output& output) {
+  if (output.pending.empty()) return;
+  std::string piece;
+  piece.swap(output.pending);  // a failed write ends the program: nothing is written twice
+  WriteTextBytes(output.batch, piece);
+  if (output.report != 0) WriteTextBytes(output.report, piece);
+}
+
+void Emit(Output& output, const std::string& text) {
+  output.pending += text;
+  output.pending += "\r\n";
+  if (output.pending.size() >= Output::kPiece) Flush(output);
 }
 
 // A menu file opened again for the copy; one that another user could have
@@ -49,12 +70,12 @@ bool EndsBlock(const std::string& upper) {
 
 // Copies the block after the first line beginning with `marker` (the prologue
 // or the epilogue) up to the next asterisk line.
-void CopyMarkedBlock(const Output& output, const std::string& menu_file, const char* marker) {
+void CopyMarkedBlock(Output& output, const std::string& menu_file, const char* marker) {
   int input = OpenMenuFileAgain(menu_file);
   std::string line;
   bool found = false;
   while (!TextFileEnded(input) && ReadTextLine(input, line)) {
-    if (StartsWith(UpperCase(TrimLeft(line)), marker)) {
+    if (IsAsteriskLine(line) && StartsWith(UpperCase(TrimLeft(line)), marker)) {
       found = true;
       break;
     }
@@ -68,14 +89,14 @@ void CopyMarkedBlock(const Output& output, const std::string& menu_file, const c
 }
 
 // Copies the block that starts at `wanted`; false when no line of the file is `wanted`.
-bool CopyChosenBlock(const Output& output, const std::string& menu_file, const std::string& wanted) {
+bool CopyChosenBlock(Output& output, const std::string& menu_file, const std::string& wanted) {
   int input = OpenMenuFileAgain(menu_file);
   std::string line;
   bool found = false;
   // Lines are compared as the loader saw them (trimmed, references expanded),
   // so the chosen line is found again even when it holds a reference.
   while (!TextFileEnded(input) && ReadTextLine(input, line)) {
-    if (PrepareMenuLine(line) == wanted) {
+    if ((IsAsteriskLine(line) || !StartsWith(wanted, "*")) && PrepareMenuLine(line) == wanted) {
       found = true;
       break;
     }
@@ -83,7 +104,7 @@ bool CopyChosenBlock(const Output& output, const std::string& menu_file, const s
   while (found && !TextFileEnded(input) && ReadTextLine(input, line)) {
     std::string text = TrimLeft(line);
     if (!StartsWith(text, "*")) Emit(output, text);
-    if (EndsBlock(UpperCase(text))) break;
+    if (StartsWith(text, "*") && EndsBlock(UpperCase(text))) break;
   }
   CloseTextFile(input);
   return found;
@@ -238,8 +259,12 @@ void WriteBatchFile(int file_index, const std::string& line, const std::string& 
   if (!report.empty()) output.report = OpenReport(report, batch_path, offset, file, choice.empty() ? line : choice);
 
   if (file.beginFlag) CopyMarkedBlock(output, file.name, "*BEG");
-  if (!CopyChosenBlock(output, file.name, line)) EndWithInternalError();
+  if (!CopyChosenBlock(output, file.name, line)) {
+    Flush(output);
+    EndWithInternalError();
+  }
   if (file.endFlag) CopyMarkedBlock(output, file.name, "*END");
+  Flush(output);
   CloseTextFile(output.batch);
   if (output.report != 0 && !CommitTextFile(output.report)) {
     ReportUnwritableReport(report, std::strerror(errno));

@@ -29,6 +29,7 @@ constexpr size_t kLineLimit = 32767;
 constexpr size_t kReadChunk = 65536;
 constexpr char kCtrlZ = 26;
 constexpr size_t kComponentLimit = NAME_MAX;
+constexpr size_t kUnknown = static_cast<size_t>(-1);
 
 struct OpenFile {
   int fd = -1;
@@ -40,6 +41,8 @@ struct OpenFile {
   size_t start = 0;          // next unread byte in buffer
   size_t end = 0;            // bytes held in buffer
   bool ended = false;        // end of data, a Ctrl-Z, or a failed read
+  // Where in buffer the next LF, CR and Ctrl-Z stand (kUnknown after a refill).
+  size_t next_lf = kUnknown, next_cr = kUnknown, next_ctrl_z = kUnknown;
 };
 
 std::map<int, OpenFile> open_files;
@@ -102,6 +105,7 @@ bool FillBuffer(OpenFile& file) {
     if (got > 0) {
       file.start = 0;
       file.end = static_cast<size_t>(got);
+      file.next_lf = file.next_cr = file.next_ctrl_z = kUnknown;
       return true;
     }
     if (got < 0 && errno == EINTR) continue;
@@ -338,6 +342,26 @@ bool CommitTextFile(int file) {
 
 namespace {
 
+// The position of the next `c` at or after the read position, or the end of
+// the buffered bytes; `cached` keeps the last answer, since CR and Ctrl-Z are
+// rare in a file of LF lines and each buffer is then searched only once.
+size_t NextOf(const OpenFile& file, char c, size_t& cached) {
+  if (cached != kUnknown && cached >= file.start && cached <= file.end) return cached;
+  const char* from = file.buffer.get() + file.start;
+  const void* found = std::memchr(from, c, file.end - file.start);
+  cached = found != nullptr ? static_cast<size_t>(static_cast<const char*>(found) - file.buffer.get()) : file.end;
+  return cached;
+}
+
+// The first LF, CR or Ctrl-Z from the read position on, or the end of the
+// buffered bytes.
+const char* FirstLineStop(OpenFile& file) {
+  size_t stop = NextOf(file, '\n', file.next_lf);
+  stop = std::min(stop, NextOf(file, '\r', file.next_cr));
+  stop = std::min(stop, NextOf(file, kCtrlZ, file.next_ctrl_z));
+  return file.buffer.get() + stop;
+}
+
 // Appends bytes to a line, keeping at most kLineLimit of them.
 void AppendCapped(std::string& text, const char* begin, const char* end) {
   size_t room = text.size() < kLineLimit ? kLineLimit - text.size() : 0;
@@ -354,13 +378,13 @@ bool ReadTextLine(int file, std::string& line) {
     return false;
   }
   if (TextFileEnded(file)) return false;
-  std::string text;
+  std::string& text = line;  // its storage is reused from line to line
+  text.clear();
   while (FillBuffer(*open)) {
     // Take the run of plain bytes at once, up to a line end or a Ctrl-Z.
     const char* begin = open->buffer.get() + open->start;
     const char* end = open->buffer.get() + open->end;
-    const char* stop = begin;
-    while (stop < end && *stop != '\n' && *stop != '\r' && *stop != kCtrlZ) ++stop;
+    const char* stop = FirstLineStop(*open);
     AppendCapped(text, begin, stop);
     open->start += static_cast<size_t>(stop - begin);
     if (stop == end) continue;
@@ -383,7 +407,6 @@ bool ReadTextLine(int file, std::string& line) {
     static constexpr char kCarriageReturn = '\r';
     AppendCapped(text, &kCarriageReturn, &kCarriageReturn + 1);
   }
-  line = std::move(text);
   return true;
 }
 

@@ -153,6 +153,26 @@ TEST_F(BatchWriterTest, BlockRules) {
   }
 }
 
+// A block far longer than one write and one read of the file: every line
+// arrives once and in order, whichever line end it had, with the prologue
+// and epilogue around it.
+TEST_F(BatchWriterTest, LongBlocksArriveWholeAndInOrder) {
+  std::string menu = Dos({"*BEGIN", "PRO", "*END", "EPI", "*\\Before", "NOT THIS"});
+  menu += "   *\\Long\r\n";
+  std::string expected = Dos({"PRO"});
+  for (int i = 0; i < 20000; ++i) {
+    std::string line = "ECHO LINE " + std::to_string(i) + std::string(static_cast<size_t>(i % 7), 'x');
+    menu += line + (i % 3 == 0 ? "\n" : "\r\n");
+    expected += line + "\r\n";
+  }
+  menu += Dos({"*\\After", "NOR THIS"});
+  expected += Dos({"EPI"});
+  dir_.Write("M.MNU", menu);
+  DeclareFile(1, "M.MNU", "OUT.BAT", true, true);
+  ASSERT_FALSE(EndsProgram(1, "*\\Long"));
+  EXPECT_TRUE(dir_.Read("OUT.BAT") == expected) << "the batch file differs from the block";
+}
+
 TEST_F(BatchWriterTest, ReplacesOrAppends) {
   dir_.Write("M.MNU", Dos({"*\\A", "NEW"}));
   for (bool append : {false, true}) {
