@@ -64,6 +64,9 @@ int main(int argc, char** argv) {
   // A batch file written to a pipe whose reader has gone fails as a device
   // error through the trap, instead of the signal killing the program.
   std::signal(SIGPIPE, SIG_IGN);
+  // A batch file past the file-size limit fails as "Disk full" through the
+  // trap, and the old file stays, instead of the signal killing the program.
+  std::signal(SIGXFSZ, SIG_IGN);
 
   int status = 0;
   {

@@ -238,34 +238,27 @@ void WriteBatchFile(int file_index, const std::string& line, const std::string& 
 
   int resolve_error = 0;
   std::string batch_path = ResolveDosName(file.outputName, true, resolve_error);
-  std::uintmax_t offset = 0;
-  if (file.appendFlag && resolve_error == 0) {
-    std::error_code missing;
-    if (std::filesystem::is_regular_file(batch_path, missing)) {
-      offset = std::filesystem::file_size(batch_path, missing);
-      if (missing) offset = 0;
-    }
-  }
-
   if (int menu = resolve_error == 0 ? MenuFileAt(batch_path) : 0; menu != 0) {
     ReportUnwritableBatchFile(file, "it is the menu file " + gStore.files[static_cast<size_t>(menu)].name);
   }
 
+  // Until both are complete, every end of the program leaves the old batch
+  // file as it was and the report empty.
   Output output;
+  std::uintmax_t offset = 0;
+  std::string refusal;
   errno = 0;
-  output.batch = OpenTextFile(file.outputName, file.appendFlag ? FileMode::kAppend : FileMode::kOutput);
+  output.batch = OpenBatchOutput(file.outputName, file.appendFlag, offset, refusal);
+  if (output.batch == 0 && !refusal.empty()) ReportUnwritableBatchFile(file, refusal);
   if (output.batch == 0) ReportUnwritableBatchFile(file, errno);
   std::string report = ReportFileName();
   if (!report.empty()) output.report = OpenReport(report, batch_path, offset, file, choice.empty() ? line : choice);
 
   if (file.beginFlag) CopyMarkedBlock(output, file.name, "*BEG");
-  if (!CopyChosenBlock(output, file.name, line)) {
-    Flush(output);
-    EndWithInternalError();
-  }
+  if (!CopyChosenBlock(output, file.name, line)) EndWithInternalError();
   if (file.endFlag) CopyMarkedBlock(output, file.name, "*END");
   Flush(output);
-  CloseTextFile(output.batch);
+  if (!CommitTextFile(output.batch)) ReportUnwritableBatchFile(file, errno);
   if (output.report != 0 && !CommitTextFile(output.report)) {
     ReportUnwritableReport(report, std::strerror(errno));
   }

@@ -12,6 +12,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
+#include <cstdint>
+#include <iterator>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -35,8 +38,9 @@ struct OpenFile {
   int fd = -1;
   FileMode mode = FileMode::kInput;
   std::string name;          // as the program named it, for messages
-  bool pending = false;      // an output whose changes are undone unless committed
-  off_t restore_length = 0;  // a pending file is cut back to this length when undone
+  int pending = -1;          // the slot of an output whose changes are undone unless committed
+  std::string temp_path;     // a replacing output: the new file, renamed over final_path
+  std::string final_path;
   std::unique_ptr<char[]> buffer;  // read-ahead of an input file, kReadChunk bytes
   size_t start = 0;          // next unread byte in buffer
   size_t end = 0;            // bytes held in buffer
@@ -153,12 +157,67 @@ int OpenDescriptor(const std::string& path, FileMode mode) {
   return fd;
 }
 
+// What undoes a pending output, kept where a signal handler can reach it:
+// plain data only, each slot's `active` set last and cleared first.
+struct PendingUndo {
+  volatile sig_atomic_t active = 0;
+  int fd = -1;
+  bool truncate = false;   // cut the file back to `length`
+  off_t length = 0;
+  char remove[PATH_MAX] = {};  // a file this program made, removed while it is still the same file
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+PendingUndo pending_undo[4];
+
+// Undoes what slot `slot` describes; async-signal-safe.
+void RunUndo(PendingUndo& undo) {
+  if (!undo.active) return;
+  undo.active = 0;
+  if (undo.truncate) {
+    while (ftruncate(undo.fd, undo.length) != 0 && errno == EINTR) {
+    }
+  }
+  struct stat info;
+  if (undo.remove[0] != '\0' && lstat(undo.remove, &info) == 0 && info.st_dev == undo.device &&
+      info.st_ino == undo.inode) {
+    unlink(undo.remove);
+  }
+}
+
+// Makes `file` pending: until it is committed, every end undoes it by
+// cutting it back to `length` (when `truncate`) and removing `remove`.
+bool MarkPending(OpenFile& file, bool truncate, off_t length, const std::string& remove) {
+  struct stat info;
+  if (fstat(file.fd, &info) != 0 || remove.size() >= PATH_MAX) return false;
+  for (size_t slot = 0; slot < std::size(pending_undo); ++slot) {
+    PendingUndo& undo = pending_undo[slot];
+    if (undo.active) continue;
+    undo.fd = file.fd;
+    undo.truncate = truncate;
+    undo.length = length;
+    std::memcpy(undo.remove, remove.c_str(), remove.size() + 1);
+    undo.device = info.st_dev;
+    undo.inode = info.st_ino;
+    undo.active = 1;
+    file.pending = static_cast<int>(slot);
+    return true;
+  }
+  return false;
+}
+
 // Undoes a pending output's changes; the descriptor stays open.
 void UndoPending(OpenFile& file) {
-  if (!file.pending) return;
-  file.pending = false;
-  while (ftruncate(file.fd, file.restore_length) != 0 && errno == EINTR) {
-  }
+  if (file.pending < 0) return;
+  RunUndo(pending_undo[static_cast<size_t>(file.pending)]);
+  file.pending = -1;
+}
+
+// A pending output is complete: nothing undoes it any more.
+void KeepPending(OpenFile& file) {
+  if (file.pending < 0) return;
+  pending_undo[static_cast<size_t>(file.pending)].active = 0;
+  file.pending = -1;
 }
 
 // Closes an open file, undoing a pending output first.
@@ -285,6 +344,12 @@ std::string TextFileDistrust(int file) {
   return DistrustReason(info.st_uid, info.st_mode, geteuid());
 }
 
+namespace {
+int AddPendingOutput(int fd, const std::string& name, bool truncate, off_t length,
+                     const std::string& remove, const std::string& temp_path,
+                     const std::string& final_path);
+}  // namespace
+
 int OpenPrivateOutput(const std::string& path, std::string& reason) {
   int fd;
   do {
@@ -313,14 +378,7 @@ int OpenPrivateOutput(const std::string& path, std::string& reason) {
     close(fd);
     return 0;
   }
-  int number = next_number++;
-  OpenFile& file = open_files[number];
-  file.fd = fd;
-  file.mode = FileMode::kOutput;
-  file.name = path;
-  file.pending = true;
-  file.restore_length = 0;
-  return number;
+  return AddPendingOutput(fd, path, true, 0, {}, {}, {});
 }
 
 bool CommitTextFile(int file) {
@@ -330,14 +388,170 @@ bool CommitTextFile(int file) {
     return false;
   }
   OpenFile& open = it->second;
-  // close() is where some file systems report a write that did not fit.
+  // A write that did not fit may show only now, at the flush or the close.
   bool ok = fsync(open.fd) == 0 || errno == EINVAL || errno == EROFS;
+  if (ok && !open.temp_path.empty()) {
+    ok = close(open.fd) == 0;
+    open.fd = -1;
+    // The complete new file takes the old one's name in one step.
+    ok = ok && rename(open.temp_path.c_str(), open.final_path.c_str()) == 0;
+  }
   int saved = errno;
-  if (ok) open.pending = false;
-  CloseOpenFile(open);
+  if (ok) KeepPending(open);
+  UndoPending(open);
+  if (open.fd >= 0) close(open.fd);
   open_files.erase(it);
   errno = saved;
   return ok;
+}
+
+void UndoOutputsOnSignal() {
+  for (PendingUndo& undo : pending_undo) RunUndo(undo);
+}
+
+namespace {
+
+// The number of an open output file that is undone unless committed.
+int AddPendingOutput(int fd, const std::string& name, bool truncate, off_t length,
+                     const std::string& remove, const std::string& temp_path,
+                     const std::string& final_path) {
+  int number = next_number++;
+  OpenFile& file = open_files[number];
+  file.fd = fd;
+  file.mode = FileMode::kOutput;
+  file.name = name;
+  file.temp_path = temp_path;
+  file.final_path = final_path;
+  if (!MarkPending(file, truncate, length, remove)) {
+    // Without a way to undo it, it is not written at all.
+    if (!remove.empty()) unlink(remove.c_str());
+    close(fd);
+    open_files.erase(number);
+    errno = EMFILE;
+    return 0;
+  }
+  return number;
+}
+
+int OpenNoFollow(const std::string& path, int flags) {
+  int fd;
+  do {
+    fd = open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// A new file beside `path`, made only if no file has its name, with the
+// mode that the umask leaves of 0666. Returns the descriptor, or -1.
+int CreateBeside(const std::string& path, std::string& made) {
+  const size_t slash = path.rfind('/');
+  const std::string directory = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (base.size() > kComponentLimit - 10) base.resize(kComponentLimit - 10);
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    unsigned char random[8];
+    if (getentropy(random, sizeof random) != 0) return -1;
+    std::string suffix;
+    for (unsigned char c : random) suffix += kLetters[c % (sizeof kLetters - 1)];
+    made = directory + "." + base + "." + suffix;
+    int fd = OpenNoFollow(made, O_WRONLY | O_CREAT | O_EXCL);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+// Why this user must not write into the existing regular file: one of
+// another user, or one that every user can write, may be someone's trap.
+std::string RefusalFor(const struct stat& info) {
+  if (info.st_uid != geteuid()) return "it belongs to another user";
+  if ((info.st_mode & S_IWOTH) != 0) return "every user can write it";
+  return {};
+}
+
+}  // namespace
+
+int OpenBatchOutput(const std::string& name, bool append, std::uintmax_t& offset,
+                    std::string& refusal) {
+  offset = 0;
+  refusal.clear();
+  int error = 0;
+  std::string path = ResolveDosName(name, true, error);
+  auto fail = [](int cause) {
+    OnRuntimeError(ErrorFromErrno(cause));
+    errno = cause;
+    return 0;
+  };
+  if (error != 0) {
+    OnRuntimeError(error);
+    errno = error == kErrBadFileName ? EINVAL : error == kErrPathNotFound ? ENOTDIR : ENOENT;
+    return 0;
+  }
+  struct stat before;
+  bool exists = lstat(path.c_str(), &before) == 0;
+  if (!exists && errno != ENOENT) return fail(errno);
+  if (exists) {
+    if (S_ISLNK(before.st_mode)) {
+      refusal = "it is a symbolic link";
+      return 0;
+    }
+    if (S_ISDIR(before.st_mode)) return fail(EISDIR);
+    if (S_ISCHR(before.st_mode) || S_ISFIFO(before.st_mode)) {
+      // A device or a pipe is written as it is, never replaced or cut back.
+      int fd = OpenNoFollow(path, O_WRONLY | (append ? O_APPEND : 0));
+      if (fd < 0) return fail(errno);
+      struct stat info;
+      if (fstat(fd, &info) != 0 || (!S_ISCHR(info.st_mode) && !S_ISFIFO(info.st_mode))) {
+        close(fd);
+        return fail(EACCES);
+      }
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+      int number = next_number++;
+      OpenFile& file = open_files[number];
+      file.fd = fd;
+      file.mode = FileMode::kOutput;
+      file.name = name;
+      return number;
+    }
+    if (!S_ISREG(before.st_mode)) return fail(EACCES);
+    refusal = RefusalFor(before);
+    if (!refusal.empty()) return 0;
+  }
+
+  if (!append) {
+    std::string temp;
+    int fd = CreateBeside(path, temp);
+    if (fd < 0) return fail(errno);
+    int number = AddPendingOutput(fd, name, false, 0, temp, temp, path);
+    return number != 0 ? number : fail(errno);
+  }
+  if (!exists) {
+    int fd = OpenNoFollow(path, O_WRONLY | O_APPEND | O_CREAT | O_EXCL);
+    if (fd < 0 && errno == EEXIST) {
+      refusal = "another file took its name while it was being made";
+      return 0;
+    }
+    if (fd < 0) return fail(errno);
+    int number = AddPendingOutput(fd, name, true, 0, path, {}, {});
+    return number != 0 ? number : fail(errno);
+  }
+  int fd = OpenNoFollow(path, O_WRONLY | O_APPEND);
+  if (fd < 0) return fail(errno == ELOOP ? EACCES : errno);
+  struct stat info;
+  if (fstat(fd, &info) != 0 || info.st_dev != before.st_dev || info.st_ino != before.st_ino ||
+      !S_ISREG(info.st_mode)) {
+    close(fd);
+    refusal = "another file took its name while it was being opened";
+    return 0;
+  }
+  refusal = RefusalFor(info);
+  if (!refusal.empty()) {
+    close(fd);
+    return 0;
+  }
+  offset = static_cast<std::uintmax_t>(info.st_size);
+  int number = AddPendingOutput(fd, name, true, info.st_size, {}, {}, {});
+  return number != 0 ? number : fail(errno);
 }
 
 namespace {

@@ -7,6 +7,7 @@
 // Failures go to the error trap with the system's error numbers.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace quendril {
@@ -53,6 +54,22 @@ std::string TextFileDistrust(int file);
 /// pending until CommitTextFile: every other end of it (CloseTextFile,
 /// CloseAllTextFiles) empties it again, so that nothing half-written remains.
 int OpenPrivateOutput(const std::string& path, std::string& reason);
+/// Opens the output batch file `name` for writing it whole (`append` false)
+/// or adding to its end. A replaced file is written as a new file beside it
+/// (made only where no file has that name, with the mode the umask gives) and
+/// takes the old one's name at CommitTextFile, in one step; an appended file
+/// is cut back to its old length, or removed when this made it, unless it is
+/// committed. So every other end leaves the old file as it was, or none,
+/// never a partial one. A character device or a pipe is written as it is.
+/// Refused, returning 0 with `refusal` set: a symbolic link (never followed),
+/// and a regular file that belongs to another user or that every user can
+/// write. Other failures return 0 as OpenTextFile does (cause in errno).
+/// `offset` is set to where the new lines begin (the old length when appending).
+int OpenBatchOutput(const std::string& name, bool append, std::uintmax_t& offset,
+                    std::string& refusal);
+/// Undoes every pending output's changes at once; safe inside a signal
+/// handler, for a signal that ends the program.
+void UndoOutputsOnSignal();
 /// Writes `bytes` as they are; failures as WriteTextLine.
 void WriteTextBytes(int file, const std::string& bytes);
 /// Completes and closes a pending output file; false, with errno set and the

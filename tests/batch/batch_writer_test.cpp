@@ -2,9 +2,13 @@
 // a calling script, and every way the writer can fail.
 #include "batch/batch_writer.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
@@ -45,6 +49,17 @@ class BatchWriterTest : public QuendrilTest {
     return false;
   }
   std::string Row(int row) { return TrimRight(console_->RowBytes(row)); }
+  // The names in the temporary directory, sorted, each followed by a blank.
+  std::string Entries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    std::string joined;
+    for (const std::string& name : names) joined += name + " ";
+    return joined;
+  }
   // Makes the private report file a calling script makes, and names it.
   void MakeReport() {
     const std::string report = dir_.path() + "/report";
@@ -213,24 +228,35 @@ TEST_F(BatchWriterTest, OutputNameInASubdirectoryWithBackslashes) {
 
 TEST_F(BatchWriterTest, LineNotInTheFileIsAnInternalError) {
   dir_.Write("M.MNU", Dos({"*BEGIN", "PRO", "*\\A", "ONE"}));
+  // The old batch file stays as it was (none stays none), with nothing
+  // half-written beside it, whether replaced or appended to.
   struct Case {
     const char* what;
     std::string menu_name;
-    bool begin;
-    std::string left;
+    bool begin, append;
+    const char* old;
   } cases[] = {
-      {"missing line, prologue kept", "M.MNU", true, Dos({"PRO"})},
-      {"missing line, nothing written", "M.MNU", false, ""},
-      {"menu file gone since loading", "GONE.MNU", true, ""},
+      {"missing line after the prologue", "M.MNU", true, false, "OLD\r\n"},
+      {"missing line after the prologue, appending", "M.MNU", true, true, "OLD\r\n"},
+      {"missing line, no old file", "M.MNU", true, false, nullptr},
+      {"missing line, no old file, appending", "M.MNU", true, true, nullptr},
+      {"menu file gone since loading", "GONE.MNU", true, false, "OLD\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    std::filesystem::remove(dir_.path() + "/OUT.BAT");
+    if (c.old != nullptr) dir_.Write("OUT.BAT", c.old);
     console_->MoveCursor(5, 1);
-    DeclareFile(1, c.menu_name, "OUT.BAT", c.begin, false);
+    DeclareFile(1, c.menu_name, "OUT.BAT", c.begin, false, c.append);
     ASSERT_TRUE(EndsProgram(1, "*\\Changed"));
     EXPECT_EQ(Row(5), "OOPS!  Quendril Internal Error!");
     EXPECT_EQ(console_->CursorRow(), 6);
-    EXPECT_EQ(dir_.Read("OUT.BAT"), c.left);
+    if (c.old != nullptr) {
+      EXPECT_EQ(dir_.Read("OUT.BAT"), c.old);
+    } else {
+      EXPECT_FALSE(dir_.Exists("OUT.BAT"));
+    }
+    EXPECT_EQ(Entries(), c.old != nullptr ? "M.MNU OUT.BAT " : "M.MNU ");
   }
   // Where the cursor stands too far right, the message goes whole onto the next row.
   DeclareFile(1, "M.MNU", "OUT.BAT", false, false);
@@ -390,6 +416,135 @@ TEST_F(BatchWriterTest, AReportThatIsNotPrivateOrCannotBeWrittenIsAnError) {
   if (std::filesystem::exists("/dev/full")) {
     SetEnvironment({std::string(kReportVariable) + "=/dev/full"});
     ASSERT_TRUE(EndsProgram(1, "*\\A"));
+  }
+}
+
+// Output names that another user could have prepared: a symbolic link (to a
+// file of the victim's, or dangling), a file that every user can write, and
+// a file of another user. Each is refused without a byte written anywhere.
+TEST_F(BatchWriterTest, PreparedOutputsAreRefusedAndLeftAlone) {
+  dir_.Write("M.MNU", Dos({"*\\A", "ONE"}));
+  struct Case {
+    const char* what;
+    std::function<void()> prepare;
+    std::string reason;
+    bool needs_root;
+  } cases[] = {
+      {"a link to a file", [] { symlink("VICTIM", "OUT.BAT"); }, "it is a symbolic link", false},
+      {"a dangling link", [] { symlink("CREATED", "OUT.BAT"); }, "it is a symbolic link", false},
+      {"a file every user can write",
+       [this] {
+         dir_.Write("OUT.BAT", "PLANTED\r\n");
+         chmod("OUT.BAT", 0666);
+       },
+       "every user can write it", false},
+      {"a file of another user",
+       [this] {
+         dir_.Write("OUT.BAT", "PLANTED\r\n");
+         (void)!chown("OUT.BAT", 65534, 65534);
+       },
+       "it belongs to another user", true},
+  };
+  for (bool append : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (append ? ", appending" : ", replacing"));
+      if (c.needs_root && geteuid() != 0) {
+        std::fprintf(stderr, "SKIPPED: %s needs root to give a file to another user\n", c.what);
+        continue;
+      }
+      std::filesystem::remove(dir_.path() + "/OUT.BAT");
+      dir_.Write("VICTIM", "PRECIOUS\r\n");
+      c.prepare();
+      struct stat before {};
+      lstat("OUT.BAT", &before);
+      MakeReport();
+      DeclareFile(1, "M.MNU", "OUT.BAT", false, false, append);
+      console_->Clear();
+      ASSERT_TRUE(EndsProgram(1, "*\\A"));
+      EXPECT_EQ(Row(1), "Cannot write the batch file OUT.BAT");
+      EXPECT_EQ(Row(2), "named in M.MNU: " + c.reason + ".");
+      EXPECT_EQ(dir_.Read("VICTIM"), "PRECIOUS\r\n");
+      EXPECT_FALSE(dir_.Exists("CREATED"));
+      struct stat after {};
+      lstat("OUT.BAT", &after);
+      EXPECT_EQ(after.st_ino, before.st_ino);
+      EXPECT_EQ(after.st_size, before.st_size);
+      EXPECT_EQ(dir_.Read("report"), "");
+      EXPECT_EQ(Entries(), "M.MNU OUT.BAT VICTIM report ");
+    }
+  }
+}
+
+// A write that fails part-way, here at a file-size limit, leaves the old
+// file as it was: replaced, appended to, or none at all. The report, which
+// holds the same bytes and a head, reaches the limit first: a full temporary
+// directory is said, naming the report, and leaves the batch file alone too.
+TEST_F(BatchWriterTest, WriteFailingPartWayLeavesTheOldFile) {
+  std::string big;
+  for (int i = 0; i < 200; ++i) big += "echo line " + std::to_string(i) + " of a long block\r\n";
+  dir_.Write("M.MNU", "*\\A\r\n" + big);
+  struct sigaction ignore {}, old_action {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &old_action);
+  rlimit old_limit{};
+  getrlimit(RLIMIT_FSIZE, &old_limit);
+  for (bool report : {false, true}) {
+    for (const char* old : {"OLD\r\n", static_cast<const char*>(nullptr)}) {
+      for (bool append : {false, true}) {
+        SCOPED_TRACE(std::string(old ? "old file" : "no file") + (append ? ", appending" : ", replacing") +
+                     (report ? ", with a report" : ""));
+        std::filesystem::remove(dir_.path() + "/OUT.BAT");
+        std::filesystem::remove(dir_.path() + "/report");
+        if (old != nullptr) dir_.Write("OUT.BAT", old);
+        SetEnvironment({});
+        if (report) MakeReport();
+        DeclareFile(1, "M.MNU", "OUT.BAT", false, false, append);
+        console_->Clear();
+        rlimit small = old_limit;
+        small.rlim_cur = 1000;
+        setrlimit(RLIMIT_FSIZE, &small);
+        bool ended = EndsProgram(1, "*\\A");
+        setrlimit(RLIMIT_FSIZE, &old_limit);
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(TrimRight(console_->RowBytes(1) + console_->RowBytes(2)),
+                  "Disk full: " + (report ? dir_.path() + "/report" : std::string("OUT.BAT")));
+        if (old != nullptr) {
+          EXPECT_EQ(dir_.Read("OUT.BAT"), old);
+        } else {
+          EXPECT_FALSE(dir_.Exists("OUT.BAT"));
+        }
+        std::string entries = old != nullptr ? "M.MNU OUT.BAT " : "M.MNU ";
+        if (report) {
+          EXPECT_EQ(dir_.Read("report"), "");
+          entries += "report ";
+        }
+        EXPECT_EQ(Entries(), entries);
+      }
+    }
+  }
+  sigaction(SIGXFSZ, &old_action, nullptr);
+}
+
+// A replaced file is a new file with the mode the umask gives, in the old
+// one's place; a device is written as it is.
+TEST_F(BatchWriterTest, ReplacedFileIsNewAndADeviceStaysADevice) {
+  dir_.Write("M.MNU", Dos({"*\\A", "ONE"}));
+  dir_.Write("OUT.BAT", "OLD\r\n");
+  chmod("OUT.BAT", 0600);
+  mode_t mask = umask(022);
+  DeclareFile(1, "M.MNU", "OUT.BAT", false, false);
+  ASSERT_FALSE(EndsProgram(1, "*\\A"));
+  umask(mask);
+  struct stat info {};
+  ASSERT_EQ(stat("OUT.BAT", &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0644u);
+  EXPECT_EQ(dir_.Read("OUT.BAT"), Dos({"ONE"}));
+  EXPECT_EQ(Entries(), "M.MNU OUT.BAT ");
+  for (bool append : {false, true}) {
+    DeclareFile(1, "M.MNU", "/dev/null", false, false, append);
+    ASSERT_FALSE(EndsProgram(1, "*\\A"));
+    ASSERT_EQ(stat("/dev/null", &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode));
   }
 }
 
