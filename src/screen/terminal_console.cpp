@@ -26,6 +26,7 @@
 #include <utility>
 
 #include "core/error_trap.h"
+#include "core/text_file.h"
 #include "screen/cp437.h"
 
 namespace quendril {
@@ -70,6 +71,7 @@ void WriteAll(const char* text, size_t length) {
 // tcsetattr, then the signal's earlier action runs as it would have.
 void OnEndSignal(int signal_number) {
   int saved_errno = errno;
+  UndoOutputsOnSignal();  // no half-written batch file or report stays behind
   if (g_active) {
     g_active = 0;
     if (g_mouse_on) WriteAll(kMouseOff, sizeof kMouseOff - 1);

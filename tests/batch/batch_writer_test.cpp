@@ -506,8 +506,13 @@ TEST_F(BatchWriterTest, WriteFailingPartWayLeavesTheOldFile) {
         bool ended = EndsProgram(1, "*\\A");
         setrlimit(RLIMIT_FSIZE, &old_limit);
         ASSERT_TRUE(ended);
-        EXPECT_EQ(TrimRight(console_->RowBytes(1) + console_->RowBytes(2)),
-                  "Disk full: " + (report ? dir_.path() + "/report" : std::string("OUT.BAT")));
+        // Both files grow together; the message names the one that filled first.
+        std::string said = TrimRight(console_->RowBytes(1) + console_->RowBytes(2));
+        if (report) {
+          EXPECT_TRUE(said == "Disk full: OUT.BAT" || said == "Disk full: " + dir_.path() + "/report") << said;
+        } else {
+          EXPECT_EQ(said, "Disk full: OUT.BAT");
+        }
         if (old != nullptr) {
           EXPECT_EQ(dir_.Read("OUT.BAT"), old);
         } else {
@@ -522,6 +527,18 @@ TEST_F(BatchWriterTest, WriteFailingPartWayLeavesTheOldFile) {
       }
     }
   }
+  // The report alone fills up: a full temporary directory.
+  MakeReport();
+  DeclareFile(1, "M.MNU", "/dev/null", false, false);
+  console_->Clear();
+  rlimit small = old_limit;
+  small.rlim_cur = 1000;
+  setrlimit(RLIMIT_FSIZE, &small);
+  bool ended = EndsProgram(1, "*\\A");
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(TrimRight(console_->RowBytes(1) + console_->RowBytes(2)), "Disk full: " + dir_.path() + "/report");
+  EXPECT_EQ(dir_.Read("report"), "");
   sigaction(SIGXFSZ, &old_action, nullptr);
 }
 
@@ -557,6 +574,7 @@ TEST_F(BatchWriterTest, MenuFileThatBecameWritableByEveryUserIsNotReadAgain) {
   ASSERT_TRUE(EndsProgram(1, "*\\A"));
   EXPECT_EQ(Row(1), "MenuFile not Trusted!  M.MNU: every user can write it.");
   EXPECT_EQ(dir_.Read("report"), "");
+  EXPECT_EQ(dir_.Read("OUT.BAT"), Dos({"OLD"}));
 }
 
 TEST_F(BatchWriterTest, LinesWithReferencesAreFoundAsTheLoaderExpandedThem) {

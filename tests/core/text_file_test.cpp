@@ -324,6 +324,34 @@ TEST_F(TextFileTest, FullDiskEndsTheProgramWithDiskFull) {
   }
 }
 
+// What a signal that ends the program undoes at once: the new file beside a
+// replaced one goes, an appended file is cut back, a file the write made is
+// removed. What is committed stays.
+TEST_F(TextFileTest, PendingOutputsAreUndoneAtASignal) {
+  TempDir dir;
+  dir.Write("OLD.BAT", "OLD\r\n");
+  dir.Write("LOG.BAT", "LOG\r\n");
+  dir.Write("DONE.BAT", "BEFORE\r\n");
+  std::uintmax_t offset = 0;
+  std::string refusal;
+  int replaced = OpenBatchOutput("old.bat", false, offset, refusal);
+  int appended = OpenBatchOutput("LOG.BAT", true, offset, refusal);
+  EXPECT_EQ(offset, 5u);
+  int made = OpenBatchOutput("NEW.BAT", true, offset, refusal);
+  int done = OpenBatchOutput("DONE.BAT", false, offset, refusal);
+  ASSERT_TRUE(replaced != 0 && appended != 0 && made != 0 && done != 0) << refusal;
+  for (int file : {replaced, appended, made, done}) WriteTextLine(file, "HALF WRITTEN");
+  EXPECT_EQ(Listing(dir.path()).size(), 6u);  // the new files beside OLD.BAT and DONE.BAT
+  ASSERT_TRUE(CommitTextFile(done));
+  UndoOutputsOnSignal();
+  EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"DONE.BAT", "LOG.BAT", "OLD.BAT"}));
+  EXPECT_EQ(dir.Read("OLD.BAT"), "OLD\r\n");
+  EXPECT_EQ(dir.Read("LOG.BAT"), "LOG\r\n");
+  EXPECT_EQ(dir.Read("DONE.BAT"), "HALF WRITTEN\r\n");
+  CloseAllTextFiles();
+  EXPECT_EQ(dir.Read("LOG.BAT"), "LOG\r\n");
+}
+
 TEST_F(TextFileTest, FilesThatAreNotOpenAreIgnored) {
   TempDir dir;
   dir.Write("IN.MNU", "LINE\r\n");
