@@ -6,6 +6,7 @@ run in between, and the menu comes back after each.
 Usage: wrapper_e2e.py path/to/quendril-menu path/to/quendril
 """
 import fcntl
+import glob
 import os
 import pty
 import select
@@ -82,9 +83,17 @@ def main():
             drain(master, quiet=0.4)
         if not wait_for(ran, "prologue\nselection\n"):
             failures.append("the selection's commands did not run")
-        batch = open(os.path.join(work, "QDTEMP.BAT"), "rb").read()
-        if batch != b"echo prologue >>ran\r\necho selection >>ran   \r\n":
-            failures.append("batch file bytes: %r" % batch)
+        # The batch file is made in the script's private directory, not in
+        # the working directory, and lives until the script ends.
+        made = glob.glob(os.path.join(work, "quendril.*", "QDTEMP.BAT"))
+        if len(made) != 1:
+            failures.append("no batch file in the private directory: %r" % os.listdir(work))
+        else:
+            batch = open(made[0], "rb").read()
+            if batch != b"echo prologue >>ran\r\necho selection >>ran   \r\n":
+                failures.append("batch file bytes: %r" % batch)
+        if os.path.exists(os.path.join(work, "QDTEMP.BAT")):
+            failures.append("QDTEMP.BAT was made in the working directory")
 
         drain(master)                          # the menu again
         os.write(master, b"\x1bOQ")            # F2
@@ -106,7 +115,7 @@ def main():
             failures.append("the exit message is not on the terminal after Escape")
         if open(ran).read() != "prologue\nselection\nprologue\nkey\n":
             failures.append("something ran again after Escape: %r" % open(ran).read())
-        leftovers = [n for n in os.listdir(work) if n.startswith("quendril-")]
+        leftovers = [n for n in os.listdir(work) if n not in ("WORK.MNU", "ran")]
         if leftovers:
             failures.append("temporary files left: %r" % leftovers)
         os.close(master)

@@ -86,7 +86,7 @@ class EndsTest(E2E):
                 self.assertEqual(s.restored_problems(), [])
 
     def test_installed_example_menu_opens_a_submenu_and_leaves(self):
-        examples = os.path.join(os.path.dirname(os.path.dirname(BINARY)), "share", "quendril", "examples")
+        examples = os.path.join(os.path.dirname(os.path.dirname(BINARY)), "share", "doc", "quendril", "examples")
         for name in ("EXAMPLE.MNU", "TOOLS.MNU"):
             shutil.copy(os.path.join(examples, name), self.dir.name)
         s = self.start("EXAMPLE")

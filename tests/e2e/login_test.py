@@ -1,0 +1,176 @@
+"""The installed package as a login menu: a test user whose login shell is
+/usr/bin/quendril-menu, `su -` into the system-wide menu, a choice, logout,
+and nothing left in the home; commands and arguments refused; a menu file in
+the home does not replace the system-wide one.
+
+Run as: python3 login_test.py PACKAGE_WORK_DIR (the directory where
+tests/package/install_test.sh installed the package). Needs root to create
+the user; skips loudly when it cannot (and fails instead in CI).
+"""
+
+import os
+import pwd
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from pty_driver import Session, Timeout  # noqa: E402
+
+SHELL = "/usr/bin/quendril-menu"
+SYSTEM_DIR = "/etc/quendril"
+SYSTEM_MENU = SYSTEM_DIR + "/Quendril.mnu"
+USER = "qdlogin%d" % (os.getpid() % 100000)
+HEADER = b"Cascading menus for the text console"
+
+MENU = "\r\n".join([
+    "*TIT=Kiosk menu",
+    "*EXI=Kiosk closed.",
+    "*NOESCAPE",
+    "*\\Where am I",
+    "pwd >{out}/where",
+    "id -un >>{out}/where",
+    "*\\Leave\\Log out",
+    "quendril-logout",
+]) + "\r\n"
+
+OWN_MENU = "*TIT=Own menu\r\n*\\Shell\r\nsh\r\n"
+
+
+def tree(top):
+    """Every path below `top`, relative, with its type: what a home holds."""
+    found = set()
+    for folder, dirs, files in os.walk(top):
+        for name in dirs + files:
+            path = os.path.join(folder, name)
+            found.add((os.path.relpath(path, top), os.path.isdir(path)))
+    return found
+
+
+def user_files_in(directory):
+    uid = pwd.getpwnam(USER).pw_uid
+    return sorted(name for name in os.listdir(directory) if os.lstat(os.path.join(directory, name)).st_uid == uid)
+
+
+class Login(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        work = sys.argv[1]
+        if not os.path.exists(os.path.join(work, "installed")):
+            raise unittest.SkipTest("the package test did not install the package")
+        if os.geteuid() != 0 or shutil.which("useradd") is None:
+            raise unittest.SkipTest("cannot create users here (needs root and useradd)")
+        made = subprocess.run(["useradd", "-m", "-s", SHELL, USER], capture_output=True, text=True)
+        if made.returncode != 0:
+            raise unittest.SkipTest("cannot create a user: " + made.stderr.strip())
+        cls.home = pwd.getpwnam(USER).pw_dir
+        cls.out = tempfile.mkdtemp(prefix="quendril-login-")
+        os.chown(cls.out, pwd.getpwnam(USER).pw_uid, -1)
+        cls.made_system_dir = not os.path.exists(SYSTEM_DIR)
+        os.makedirs(SYSTEM_DIR, exist_ok=True)
+        with open(SYSTEM_MENU, "w", newline="") as f:
+            f.write(MENU.format(out=cls.out))
+
+    @classmethod
+    def tearDownClass(cls):
+        subprocess.run(["userdel", "-r", USER], capture_output=True)
+        os.remove(SYSTEM_MENU)
+        if cls.made_system_dir:
+            os.rmdir(SYSTEM_DIR)
+        shutil.rmtree(cls.out, ignore_errors=True)
+
+    def su(self, *args):
+        session = Session(["/bin/su", "-", USER, *args], lang="C")
+        self.addCleanup(session.close)
+        return session
+
+    def wait_menu(self, s, starts, item="Where am I", timeout=15.0):
+        deadline = time.monotonic() + timeout
+        while s.raw.count(HEADER) < starts or not s.contains(item):
+            if time.monotonic() > deadline:
+                raise Timeout("menu start %d never showed %r; screen:\n%s" % (starts, item, "\n".join(s.text())))
+            s.pump(0.05)
+
+    def where(self):
+        try:
+            with open(os.path.join(self.out, "where")) as f:
+                return f.read()
+        except FileNotFoundError:
+            return ""
+
+    def log_out(self, s):
+        s.key("Enter")  # ◄Leave►, listed before the selections
+        s.wait_for("Log out")
+        s.key("Enter")
+        self.assertEqual(s.exit_code(timeout=15), 0)
+
+    def test_su_into_the_menu_choose_and_log_out_leaves_the_home_as_it_was(self):
+        before = tree(self.home)
+        s = self.su()
+        self.wait_menu(s, 1)
+        s.key("Escape")  # refused: *NOESCAPE
+        s.key("Down", "Enter")
+        deadline = time.monotonic() + 15
+        while self.where() != "%s\n%s\n" % (self.home, USER):
+            if time.monotonic() > deadline:
+                self.fail("the choice ran %r" % self.where())
+            time.sleep(0.05)
+        self.wait_menu(s, 2)
+        self.log_out(s)
+        self.assertEqual(tree(self.home), before, "the home changed")
+        self.assertEqual(user_files_in("/tmp"), [os.path.basename(self.out)], "left in /tmp")
+        os.remove(os.path.join(self.out, "where"))
+
+    def test_commands_and_arguments_are_refused(self):
+        for args in (["-c", "id"], ["-c", "scp -t /tmp"], ["--", "/tmp/other.mnu"]):
+            with self.subTest(args=args):
+                result = subprocess.run(["su", "-", USER, *args], stdin=subprocess.DEVNULL,
+                                        capture_output=True, text=True, timeout=15)
+                self.assertEqual(result.returncode, 1)
+                lines = (result.stdout + result.stderr).splitlines()
+                self.assertEqual(len(lines), 1, lines)
+                self.assertIn("only the menu", lines[0])
+                self.assertNotIn("uid=", result.stdout)
+
+    def test_a_menu_file_in_the_home_does_not_replace_the_system_wide_one(self):
+        uid = pwd.getpwnam(USER).pw_uid
+        had_config = os.path.exists(os.path.join(self.home, ".config"))
+        planted = [os.path.join(self.home, "Quendril.mnu"),
+                   os.path.join(self.home, ".config", "quendril", "Quendril.mnu")]
+        for path in planted:
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "w", newline="") as f:
+                f.write(OWN_MENU)
+            os.chown(path, uid, -1)
+        try:
+            s = self.su()
+            self.wait_menu(s, 1)
+            self.assertFalse(s.contains("Own menu"))
+            self.log_out(s)
+        finally:
+            for path in planted:
+                os.remove(path)
+            shutil.rmtree(os.path.join(self.home, ".config") if not had_config
+                          else os.path.join(self.home, ".config", "quendril"))
+
+
+def main():
+    program = unittest.main(argv=sys.argv[:1], exit=False, verbosity=2)
+    result = program.result
+    if not result.wasSuccessful():
+        sys.exit(1)
+    if result.skipped or not result.testsRun:
+        reasons = [why for _, why in result.skipped] or ["nothing ran"]
+        for why in reasons:
+            print("SKIPPED: " + why, file=sys.stderr)
+        if os.environ.get("CI"):
+            print("FAILED instead: CI must run the login tests", file=sys.stderr)
+            sys.exit(1)
+        sys.exit(77)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Builds the Debian package from the source tree as an administrator would
+# (a release build for /usr, then `cpack -G DEB`), installs it with dpkg -i,
+# and checks that every part is in its Debian place and that the calling
+# script became a login shell. purge_test.sh removes it again; the login
+# tests in between use the installed package.
+#   install_test.sh SOURCE_DIR WORK_DIR
+set -euo pipefail
+source_dir=$1
+work=$2
+
+skip() {
+  echo "SKIPPED: $*" >&2
+  if [ -n "${CI:-}" ]; then
+    echo "FAILED instead: CI must run the package test" >&2
+    exit 1
+  fi
+  exit 77
+}
+[ "$(id -u)" -eq 0 ] || skip "installing a package needs root"
+for tool in dpkg dpkg-query cpack add-shell remove-shell; do
+  command -v "$tool" >/dev/null || skip "$tool is not installed"
+done
+if dpkg-query -W -f='${Status}' quendril 2>/dev/null | grep -q 'ok installed'; then
+  skip "a quendril package is installed on this machine already; the test does not touch it"
+fi
+
+rm -rf "$work"
+mkdir -p "$work"
+cmake -S "$source_dir" -B "$work/build" -DCMAKE_BUILD_TYPE=Release -DQUENDRIL_TESTS=OFF \
+  -DCMAKE_INSTALL_PREFIX=/usr >"$work/configure.log"
+cmake --build "$work/build" -j"$(nproc)" >"$work/build.log"
+(cd "$work/build" && cpack -G DEB >"$work/cpack.log")
+deb=$(ls "$work"/build/quendril_*.deb)
+
+dpkg -i "$deb"
+touch "$work/installed"  # from here on purge_test.sh removes the package
+dpkg-query -L quendril >"$work/files"
+
+fail=0
+check() {
+  if ! "$@"; then
+    echo "FAILED: $*" >&2
+    fail=1
+  fi
+}
+for path in /usr/bin/quendril /usr/bin/quendril-menu; do
+  check test -x "$path"
+done
+for path in /usr/share/man/man1/quendril.1.gz /usr/share/man/man1/quendril-menu.1.gz \
+  /usr/share/doc/quendril/README.md /usr/share/doc/quendril/calling-script.md \
+  /usr/share/doc/quendril/examples/EXAMPLE.MNU /usr/share/doc/quendril/examples/TOOLS.MNU; do
+  check test -f "$path"
+done
+check grep -qx /usr/bin/quendril-menu /etc/shells
+check /usr/bin/quendril --version
+# The manual pages are readable as installed.
+check sh -c 'gzip -dc /usr/share/man/man1/quendril-menu.1.gz | grep -q "^\.TH"'
+exit "$fail"
