@@ -22,6 +22,13 @@ constexpr int kScanDown = 80;
 constexpr int kScanPgDn = 81;
 constexpr int kScanIns = 82;
 constexpr int kScanDel = 83;
+// Keys with Shift, Ctrl or Alt: F1..F10 from these codes on; Ctrl and Alt with
+// the cursor keys have codes of their own (the terminal decoder's table), and
+// any modified key that the PC keyboard gives no code of its own is this one.
+constexpr int kScanShiftF1 = 84;
+constexpr int kScanCtrlF1 = 94;
+constexpr int kScanAltF1 = 104;
+constexpr int kScanOtherModified = 255;
 
 /// The key text of an extended key: a zero byte followed by the scan code.
 inline std::string ExtendedKey(int scan) { return std::string{'\0', static_cast<char>(scan)}; }

@@ -61,6 +61,35 @@ int ScanOfNumber(int n) {
   }
 }
 
+// A key with modifiers, from the xterm parameter m (m - 1 adds Shift 1, Alt 2,
+// Ctrl 4, Meta 8): the PC's code for the modified key, never the plain key's,
+// so that the loop beeps at it and the input field ignores it. Alt and Meta
+// come before Ctrl, Ctrl before Shift, as the PC keyboard ranks them.
+int ModifiedScan(int scan, int m) {
+  if (m <= 1) return scan;
+  if (m > 16) return kScanOtherModified;
+  const int bits = m - 1;
+  const bool alt = (bits & 10) != 0, ctrl = (bits & 4) != 0;
+  if (scan >= kScanF1 && scan <= kScanF10) {
+    const int first = alt ? kScanAltF1 : ctrl ? kScanCtrlF1 : kScanShiftF1;
+    return first + (scan - kScanF1);
+  }
+  struct Codes {
+    int plain, ctrl, alt;
+  };
+  static constexpr Codes kCursorBlock[] = {
+      {kScanHome, 119, 151}, {kScanUp, 141, 152},  {kScanPgUp, 132, 153}, {kScanLeft, 115, 155},
+      {kScanRight, 116, 157}, {kScanEnd, 117, 159}, {kScanDown, 145, 160}, {kScanPgDn, 118, 161},
+      {kScanIns, 146, 162},  {kScanDel, 147, 163},
+  };
+  for (const Codes& codes : kCursorBlock) {
+    if (codes.plain != scan) continue;
+    if (alt) return codes.alt;
+    if (ctrl) return codes.ctrl;
+  }
+  return kScanOtherModified;  // Shift with the cursor block, and whatever else
+}
+
 std::vector<int> Parameters(std::string_view text) {
   std::vector<int> numbers;
   int value = 0;
@@ -105,18 +134,30 @@ InputEvent DecodeCsi(std::string_view bytes, bool final) {
   size_t length = i + 1;
   if (last < 0x40 || last > 0x7E) return Key("\x1b", 1);  // not a sequence: a lone Escape
   std::string_view parameters = bytes.substr(2, i - 2);
+  const std::vector<int> numbers = Parameters(parameters);
+  const int modifiers = numbers.size() > 1 ? numbers[1] : 1;
   if (last == '~') {
-    int scan = ScanOfNumber(Parameters(parameters)[0]);
-    return scan != 0 ? Key(ExtendedKey(scan), length) : Simple(InputEvent::kIgnored, length);
+    int scan = ScanOfNumber(numbers[0]);
+    return scan != 0 ? Key(ExtendedKey(ModifiedScan(scan, modifiers)), length) : Simple(InputEvent::kIgnored, length);
   }
   if (last == 'Z') return Key(ExtendedKey(kScanShiftTab), length);
   int scan = ScanOfLetter(last);
-  return scan != 0 ? Key(ExtendedKey(scan), length) : Simple(InputEvent::kIgnored, length);
+  return scan != 0 ? Key(ExtendedKey(ModifiedScan(scan, modifiers)), length) : Simple(InputEvent::kIgnored, length);
 }
 
-// ESC O x: the application-mode cursor keys, F1..F4 and the keypad.
+// ESC O x: the application-mode cursor keys, F1..F4 and the keypad. Some
+// terminals put a modifier between, as in ESC O 2 P or ESC O 1 ; 2 P.
 InputEvent DecodeSs3(std::string_view bytes, bool final) {
   if (bytes.size() < 3) return final ? Key("\x1b", 1) : Simple(InputEvent::kIncomplete, 0);
+  size_t i = 2;
+  while (i < bytes.size() && ((bytes[i] >= '0' && bytes[i] <= '9') || bytes[i] == ';') && i < 12) ++i;
+  if (i > 2) {
+    if (i == bytes.size()) return final ? Key("\x1b", 1) : Simple(InputEvent::kIncomplete, 0);
+    const std::vector<int> numbers = Parameters(bytes.substr(2, i - 2));
+    const int scan = ScanOfLetter(bytes[i]);
+    if (scan == 0) return Simple(InputEvent::kIgnored, i + 1);
+    return Key(ExtendedKey(ModifiedScan(scan, numbers.back())), i + 1);
+  }
   char c = bytes[2];
   if (int scan = ScanOfLetter(c); scan != 0) return Key(ExtendedKey(scan), 3);
   if (c == 'M') return Key("\r", 3);

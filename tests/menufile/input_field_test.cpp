@@ -2,6 +2,7 @@
 #include "menufile/input_field.h"
 
 #include "core/store.h"
+#include "screen/terminal_input.h"
 #include "support/fixture.h"
 
 namespace quendril::testing {
@@ -54,6 +55,10 @@ const std::string kHome = ExtendedKey(kScanHome);
 const std::string kEnd = ExtendedKey(kScanEnd);
 const std::string kIns = ExtendedKey(kScanIns);
 const std::string kDel = ExtendedKey(kScanDel);
+// Ctrl-Left, Ctrl-Home and Shift-End as the terminal's decoder reads them.
+const std::string kCtrlLeft = DecodeInput("\x1b[1;5D", true, true).key;
+const std::string kCtrlHome = DecodeInput("\x1b[1;5H", true, true).key;
+const std::string kShiftEnd = DecodeInput("\x1b[1;2F", true, true).key;
 
 TEST_F(InputFieldTest, EditingKeys) {
   struct Case {
@@ -79,6 +84,8 @@ TEST_F(InputFieldTest, EditingKeys) {
       {"function and other keys ignored",
        Join({Chars("a"), {ExtendedKey(kScanF1), ExtendedKey(kScanF10), ExtendedKey(kScanUp)}, Chars("b")}), "ab"},
       {"high bytes are characters", Chars("\xE4\xFF"), "\xE4\xFF"},
+      {"modified keys ignored", Join({Chars("ab"), {kCtrlLeft, kCtrlHome}, Chars("c"), {kHome, kShiftEnd}, Chars("d")}),
+       "dabc"},
   };
   for (const Case& c : cases) {
     gSettings.insertMode = true;

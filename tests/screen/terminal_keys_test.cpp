@@ -30,10 +30,25 @@ TEST(TerminalKeysTest, SequencesBecomeKeyTexts) {
     std::string bytes;
     std::string expected;
   } cases[] = {
-      // cursor keys, normal and application forms, with modifiers ignored
+      // cursor keys, normal and application forms
       {"\x1b[A", "scan 72/3"}, {"\x1b[B", "scan 80/3"}, {"\x1b[C", "scan 77/3"}, {"\x1b[D", "scan 75/3"},
       {"\x1bOA", "scan 72/3"}, {"\x1bOB", "scan 80/3"}, {"\x1bOC", "scan 77/3"}, {"\x1bOD", "scan 75/3"},
-      {"\x1b[1;5A", "scan 72/6"},
+      {"\x1b[1;1A", "scan 72/6"},  // modifier 1 is none
+      // keys with Shift, Alt or Ctrl are keys of their own, never the plain key:
+      // the PC's codes where it has them, else one code for all the rest
+      {"\x1b[1;5A", "scan 141/6"}, {"\x1b[1;5B", "scan 145/6"}, {"\x1b[1;3B", "scan 160/6"},
+      {"\x1b[1;2B", "scan 255/6"}, {"\x1b[1;5F", "scan 117/6"}, {"\x1b[1;5D", "scan 115/6"},
+      {"\x1b[1;5H", "scan 119/6"}, {"\x1b[1;5C", "scan 116/6"}, {"\x1b[1;3H", "scan 151/6"},
+      {"\x1b[1;2P", "scan 84/6"}, {"\x1b[1;5P", "scan 94/6"}, {"\x1b[1;3P", "scan 104/6"},
+      {"\x1b[15;5~", "scan 98/7"}, {"\x1b[21;2~", "scan 93/7"}, {"\x1b[17;3~", "scan 109/7"},
+      {"\x1b[5;5~", "scan 132/6"}, {"\x1b[6;5~", "scan 118/6"}, {"\x1b[3;5~", "scan 147/6"},
+      {"\x1b[2;3~", "scan 162/6"}, {"\x1b[3;2~", "scan 255/6"}, {"\x1b[5;2~", "scan 255/6"},
+      {"\x1b[1;6B", "scan 145/6"},  // Ctrl-Shift as Ctrl
+      {"\x1b[1;7B", "scan 160/6"},  // Ctrl-Alt as Alt
+      {"\x1b[1;9B", "scan 160/6"},  // Meta as Alt
+      {"\x1b[1;99B", "scan 255/7"}, {"\x1b[1;0B", "scan 80/6"},
+      {"\x1bO2P", "scan 84/4"}, {"\x1bO5A", "scan 141/4"}, {"\x1bO1;2Q", "scan 85/6"},
+      {"\x1bO5", "incomplete"}, {"\x1bO5x", "ignored/4"},
       // Home and End in their many forms
       {"\x1b[H", "scan 71/3"}, {"\x1bOH", "scan 71/3"}, {"\x1b[1~", "scan 71/4"}, {"\x1b[7~", "scan 71/4"},
       {"\x1b[F", "scan 79/3"}, {"\x1bOF", "scan 79/3"}, {"\x1b[4~", "scan 79/4"}, {"\x1b[8~", "scan 79/4"},

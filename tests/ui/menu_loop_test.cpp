@@ -8,11 +8,15 @@
 #include <memory>
 
 #include "screen/clock.h"
+#include "screen/terminal_input.h"
 #include "ui/menu_scenario.h"
 #include "ui/status_panel.h"
 
 namespace quendril::testing {
 namespace {
+
+// The key text the terminal's decoder makes of `bytes`.
+std::string FromTerminal(std::string_view bytes) { return DecodeInput(bytes, true, true).key; }
 
 struct NavigationCase {
   const char* name;
@@ -174,6 +178,14 @@ TEST_F(MenuLoopTest, MeaninglessKeysBeepOrStaySilentAndChangeNothing) {
       {"shift-tab", {}, ExtendedKey(kScanShiftTab), true},
       {"alt-x", {}, ExtendedKey(45), true},
       {"F11 (outside F1..F10)", {}, ExtendedKey(133), true},
+      // Keys with Shift, Ctrl or Alt, as the terminal sends them, are other extended keys.
+      {"shift-F1", {}, FromTerminal("\x1b[1;2P"), true},
+      {"ctrl-F5", {}, FromTerminal("\x1b[15;5~"), true},
+      {"ctrl-down", {}, FromTerminal("\x1b[1;5B"), true},
+      {"alt-down", {}, FromTerminal("\x1b[1;3B"), true},
+      {"shift-down", {}, FromTerminal("\x1b[1;2B"), true},
+      {"ctrl-end", {}, FromTerminal("\x1b[1;5F"), true},
+      {"ctrl-left in a submenu", {kDown, kEnter}, FromTerminal("\x1b[1;5D"), true},
   };
   for (const KeyCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -182,15 +194,16 @@ TEST_F(MenuLoopTest, MeaninglessKeysBeepOrStaySilentAndChangeNothing) {
     BuildDeepTree();
     StartScreen();
     std::string before;
-    int cursor = 0;
+    int cursor = 0, depth = 0;
     ASSERT_TRUE(RunLoop({
         {c.setup, [&] {
            before = console_->Screen();
            cursor = Top().cursorItem;
+           depth = gStore.depth;
          }},
         {{c.key}, [&] {
            EXPECT_EQ(console_->tones.size(), c.beeps ? 2u : 1u);
-           EXPECT_EQ(gStore.depth, 1);
+           EXPECT_EQ(gStore.depth, depth);
            EXPECT_EQ(Top().cursorItem, cursor);
            EXPECT_EQ(console_->Screen(), before);
          }},
