@@ -587,11 +587,13 @@ std::string TerminalConsole::WaitKey() {
   }
 }
 
+bool TerminalHasMouse(std::string_view term, bool has_mouse_key) {
+  return has_mouse_key && term.substr(0, 5) != "linux";
+}
+
 bool TerminalConsole::Enable() {
   const char* term = std::getenv("TERM");
-  std::string name = term != nullptr ? term : "";
-  if (name.rfind("linux", 0) == 0 || name.rfind("vt", 0) == 0) return false;
-  if (!Usable(tigetstr("kmous"))) return false;
+  if (!TerminalHasMouse(term != nullptr ? term : "", Usable(tigetstr("kmous")))) return false;
   mouse_.SetBounds(rows_, columns_);
   if (!g_mouse_on) {
     g_mouse_on = 1;

@@ -37,6 +37,11 @@ int CursesColourOf(int pc_colour);
 /// ASCII character, or (with `acs` set) the letter of a line-drawing character.
 char NarrowFormOf(unsigned char code, bool& acs);
 
+/// Whether the mouse can be switched on in a terminal of type `term` whose
+/// description has a mouse key (kmous) or not. The Linux console's mouse key
+/// stands for its own mouse server, not for the reports this console reads.
+bool TerminalHasMouse(std::string_view term, bool has_mouse_key);
+
 class TerminalConsole : public Console, public MouseDriver {
  public:
   /// True when standard input and output are a terminal that can show the
