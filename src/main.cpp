@@ -68,24 +68,24 @@ int main(int argc, char** argv) {
   // trap, and the old file stays, instead of the signal killing the program.
   std::signal(SIGXFSZ, SIG_IGN);
 
-  int status = 0;
-  {
-    quendril::TerminalConsole console;
-    quendril::SystemClock clock;
-    quendril::Machine& machine = quendril::TheMachine();
-    machine.console = &console;
-    machine.mouse = &console;
-    machine.clock = &clock;
-    machine.environment = quendril::ProcessEnvironment();
-    try {
-      status = quendril::RunProgram(arguments);
-    } catch (const std::exception& error) {
-      quendril::TerminalConsole::Restore();
-      std::fprintf(stderr, "quendril: %s\n", error.what());
-      status = quendril::kExitCannotRun;
-    }
-    quendril::TerminalConsole::Restore();
-    machine = quendril::Machine{};
-  }
-  return status;
+  // Making the console is inside the guard: a terminal that cannot start
+  // gets its one line like any other failure, instead of an abort.
+  return quendril::RunReportingFailure(
+      [&] {
+        quendril::TerminalConsole console;
+        quendril::SystemClock clock;
+        quendril::Machine& machine = quendril::TheMachine();
+        machine.console = &console;
+        machine.mouse = &console;
+        machine.clock = &clock;
+        machine.environment = quendril::ProcessEnvironment();
+        struct Forget {  // the machine points at nothing once the console is gone, on every way out
+          quendril::Machine& machine;
+          ~Forget() { machine = quendril::Machine{}; }
+        } forget{machine};
+        const int status = quendril::RunProgram(arguments);
+        quendril::TerminalConsole::Restore();
+        return status;
+      },
+      &quendril::TerminalConsole::Restore, stderr);
 }

@@ -68,6 +68,16 @@ void ShowExitMessage() {
   console.Flush();
 }
 
+int RunReportingFailure(const std::function<int()>& run, void (*restore)(), std::FILE* err) {
+  try {
+    return run();
+  } catch (const std::exception& error) {
+    restore();
+    std::fprintf(err, "quendril: %s\n", error.what());
+    return kExitCannotRun;
+  }
+}
+
 int RunProgram(const std::vector<std::string>& arguments) {
   ResetRandom();
   try {

@@ -2,6 +2,8 @@
 // of the program unwinds to.
 #pragma once
 
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,12 @@ namespace quendril {
 /// given command-line arguments; returns the exit status: 0 after a choice or
 /// when the user left the root menu, 2 when the run ended on an error.
 int RunProgram(const std::vector<std::string>& arguments);
+
+/// Runs `run` (on the real terminal: making the console, the run, giving the
+/// terminal back) and returns its status. An exception that escapes it, also
+/// one from making the console, ends in `restore` and one line "quendril:
+/// <what>" on `err`, with the status of a menu that cannot run.
+int RunReportingFailure(const std::function<int()>& run, void (*restore)(), std::FILE* err);
 
 /// The normal end's screen: cleared, the exit message at the top left and a
 /// line break (an empty message leaves an empty line), in the colours in effect.

@@ -2,6 +2,10 @@
 // the command line, the default menu file, and the ends of a run.
 #include "program.h"
 
+#include <cstdio>
+#include <stdexcept>
+
+#include "core/error_trap.h"
 #include "core/store.h"
 #include "support/fixture.h"
 
@@ -17,6 +21,36 @@ class ProgramTest : public QuendrilTest {
     console_->Type({"\x1b"});
   }
 };
+
+// What `err` received, from its start.
+std::string Written(std::FILE* err) {
+  std::fflush(err);
+  std::rewind(err);
+  std::string text;
+  for (int c = std::fgetc(err); c != EOF; c = std::fgetc(err)) text.push_back(static_cast<char>(c));
+  return text;
+}
+
+int gRestores = 0;
+
+TEST(RunReportingFailureTest, AFailureEvenWhileMakingTheConsoleIsOneLineAfterTheRestore) {
+  struct Console {
+    Console() { throw std::runtime_error("cannot start the terminal"); }
+  };
+  std::FILE* err = std::tmpfile();
+  ASSERT_NE(err, nullptr);
+  gRestores = 0;
+  auto restore = [] { ++gRestores; };
+  EXPECT_EQ(RunReportingFailure([] { Console console; return kExitDone; }, restore, err), kExitCannotRun);
+  EXPECT_EQ(gRestores, 1);
+  EXPECT_EQ(Written(err), "quendril: cannot start the terminal\n");
+
+  gRestores = 0;
+  EXPECT_EQ(RunReportingFailure([] { return kExitError; }, restore, err), kExitError);
+  EXPECT_EQ(gRestores, 0) << "a run that ends by itself gives the terminal back itself";
+  EXPECT_EQ(Written(err), "quendril: cannot start the terminal\n") << "and prints nothing more";
+  std::fclose(err);
+}
 
 const std::string kThanks = "Thank you for using Quendrilvantage!";
 

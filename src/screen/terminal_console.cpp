@@ -292,6 +292,7 @@ TerminalConsole::TerminalConsole() {
 
   if (newterm(nullptr, stdout, stdin) == nullptr) {
     g_active = 0;
+    g_console = nullptr;
     RemoveHandlers();
     throw std::runtime_error("cannot start the terminal");
   }
