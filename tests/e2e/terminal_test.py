@@ -331,6 +331,11 @@ def main():
     result = program.result
     if not result.wasSuccessful():
         sys.exit(1)
+    if result.skipped and os.environ.get("CI"):
+        for test, why in result.skipped:
+            print("SKIPPED: %s: %s" % (test, why), file=sys.stderr)
+        print("FAILED instead: CI must run every end-to-end test", file=sys.stderr)
+        sys.exit(1)
     if result.testsRun and len(result.skipped) == result.testsRun:
         sys.exit(77)
     sys.exit(0)
