@@ -3,9 +3,11 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <iostream>
 #include <string>
 #include <vector>
 
+#include "check.h"
 #include "core/error_trap.h"
 #include "core/machine.h"
 #include "program.h"
@@ -15,6 +17,8 @@ namespace {
 
 constexpr char kUsage[] =
     "Usage: quendril [MENUFILE...] [/S]\n"
+    "       quendril --check [MENUFILE...] [/S]\n"
+    "       quendril --tree [MENUFILE...] [/S]\n"
     "       quendril -h | --help\n"
     "       quendril -V | --version\n"
     "\n"
@@ -24,6 +28,11 @@ constexpr char kUsage[] =
     "commands to the output batch file (default QDTEMP.BAT) and ends the program,\n"
     "which a calling script then runs. /S searches the directories of PATH for the\n"
     "menu files. %NAME% in the command line is replaced by the environment variable.\n"
+    "\n"
+    "--check loads the menu files as a run would, without a terminal and asking\n"
+    "nothing, and prints each finding as FILE:LINE: error: or warning: text; it\n"
+    "ends with 0 when it found nothing, 1 for warnings only, 2 for any error.\n"
+    "--tree prints the menu tree the user will see (findings on standard error).\n"
     "\n"
     "Exit status: 0 after a choice or when the user left the root menu, 1 when the\n"
     "menu cannot run here, 2 when the run ended on an error.\n"
@@ -57,6 +66,18 @@ int main(int argc, char** argv) {
   if (IsOption(arguments, "-V", "--version")) {
     std::printf("quendril %s\n", QUENDRIL_VERSION);
     return 0;
+  }
+
+  if (!arguments.empty() && (arguments[0] == "--check" || arguments[0] == "--tree")) {
+    const std::vector<std::string> names(arguments.begin() + 1, arguments.end());
+    quendril::SystemClock clock;
+    quendril::Machine& machine = quendril::TheMachine();
+    machine.clock = &clock;
+    machine.environment = quendril::ProcessEnvironment();
+    const int status = arguments[0] == "--check" ? quendril::CheckMenuFiles(names, std::cout)
+                                                 : quendril::ShowMenuTree(names, std::cout, std::cerr);
+    std::cout.flush();
+    return status;
   }
 
   std::string why;

@@ -28,6 +28,20 @@ void SetStartingValues() {
 }
 
 void RunSequence(const std::vector<std::string>& arguments) {
+  LoadFromCommandLine(arguments);
+  DrawDesktop();
+  BuildMenuTree();
+  gStore.depth = 0;
+  gStore.currentMenu = 1;
+  OpenMenuWindow();
+  ListMenuItems();
+  RunMenuLoop();
+  ShowExitMessage();
+}
+
+}  // namespace
+
+void LoadFromCommandLine(const std::vector<std::string>& arguments) {
   int rows = 0, cols = 0;
   ProbeScreen(rows, cols);
   if (rows <= 0 || cols <= 0) {
@@ -48,17 +62,7 @@ void RunSequence(const std::vector<std::string>& arguments) {
 
   LoadMenuFiles();
   PlaceBatchFiles();
-  DrawDesktop();
-  BuildMenuTree();
-  gStore.depth = 0;
-  gStore.currentMenu = 1;
-  OpenMenuWindow();
-  ListMenuItems();
-  RunMenuLoop();
-  ShowExitMessage();
 }
-
-}  // namespace
 
 void ShowExitMessage() {
   Console& console = TheConsole();
@@ -78,11 +82,11 @@ int RunReportingFailure(const std::function<int()>& run, void (*restore)(), std:
   }
 }
 
-int RunProgram(const std::vector<std::string>& arguments) {
+int RunGuarded(void (*sequence)(const std::vector<std::string>&), const std::vector<std::string>& arguments) {
   ResetRandom();
   try {
     try {
-      RunSequence(arguments);
+      sequence(arguments);
     } catch (const std::bad_alloc&) {
       OnRuntimeError(kErrOutOfMemory);
     } catch (const std::exception&) {
@@ -98,5 +102,7 @@ int RunProgram(const std::vector<std::string>& arguments) {
   CloseAllTextFiles();
   return kExitDone;
 }
+
+int RunProgram(const std::vector<std::string>& arguments) { return RunGuarded(RunSequence, arguments); }
 
 }  // namespace quendril

@@ -20,6 +20,14 @@ int RunProgram(const std::vector<std::string>& arguments);
 /// <what>" on `err`, with the status of a menu that cannot run.
 int RunReportingFailure(const std::function<int()>& run, void (*restore)(), std::FILE* err);
 
+/// The start-up up to and including the loader: the screen size, the
+/// starting values, the command line and its menu-file table, LoadMenuFiles.
+void LoadFromCommandLine(const std::vector<std::string>& arguments);
+
+/// Runs `sequence` as a run is run: every end below it unwinds to here, all
+/// files are closed; returns the exit status (0, or the status of the end).
+int RunGuarded(void (*sequence)(const std::vector<std::string>&), const std::vector<std::string>& arguments);
+
 /// The normal end's screen: cleared, the exit message at the top left and a
 /// line break (an empty message leaves an empty line), in the colours in effect.
 void ShowExitMessage();

@@ -2,6 +2,7 @@
 // the command line, the default menu file, and the ends of a run.
 #include "program.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -153,6 +154,40 @@ TEST_F(ProgramTest, EachKindOfEndHasItsExitStatus) {
     console_->Type(c.keys);
     EXPECT_EQ(RunProgram(c.arguments), c.status) << c.what;
     EXPECT_NE(console_->Screen().find(c.last_words), std::string::npos) << c.what << "\n" << console_->Screen();
+  }
+}
+
+// A bad directive's report waits for a key before the desktop covers it,
+// unless a key was asked for after it (a missing file's "<Press a key>").
+TEST_F(ProgramTest, AReportThatAskedForNoKeyWaitsForOneBeforeTheDesktop) {
+  struct Case {
+    const char* menu;
+    std::vector<std::string> arguments;
+    bool waits;
+  } cases[] = {
+      {"*XYZ\r\n*\\A\r\nX\r\n", {"M"}, true},
+      {"*\\A\r\nX\r\n", {"M"}, false},
+      {"*XYZ\r\n*\\A\r\nX\r\n", {"M", "NONE"}, false},  // the missing file's key came after the report
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.Write("M.MNU", c.menu);
+    console_->Clear();
+    std::vector<std::string> screens;  // the screen at each wait for a key
+    console_->on_idle = [&] {
+      screens.push_back(console_->Screen());
+      console_->Type({"\x1b"});
+      return screens.size() < 4;
+    };
+    EXPECT_EQ(RunProgram(c.arguments), 0) << c.menu;
+    auto wait = std::find_if(screens.begin(), screens.end(), [](const std::string& screen) {
+      return screen.find("Sorting...  <Press a key>") != std::string::npos;
+    });
+    EXPECT_EQ(wait != screens.end(), c.waits) << c.menu << "\n" << screens.front();
+    if (wait != screens.end()) {
+      EXPECT_NE(wait->find("Command ignored!"), std::string::npos) << *wait;
+      EXPECT_EQ(wait->find("\u2592"), std::string::npos) << "the desktop is not drawn yet\n" << *wait;
+    }
   }
 }
 

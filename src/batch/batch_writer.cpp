@@ -62,12 +62,6 @@ void Emit(Output& output, const std::string& text) {
 // changed since it was loaded ends the program instead.
 int OpenMenuFileAgain(const std::string& menu_file);
 
-// True for the lines that end a selection or function-key block.
-bool EndsBlock(const std::string& upper) {
-  return StartsWith(upper, "*\\") || StartsWith(upper, "*F") || StartsWith(upper, "*END") ||
-         StartsWith(upper, "*BEGIN");
-}
-
 // Copies the block after the first line beginning with `marker` (the prologue
 // or the epilogue) up to the next asterisk line.
 void CopyMarkedBlock(Output& output, const std::string& menu_file, const char* marker) {
@@ -104,7 +98,7 @@ bool CopyChosenBlock(Output& output, const std::string& menu_file, const std::st
   while (found && !TextFileEnded(input) && ReadTextLine(input, line)) {
     std::string text = TrimLeft(line);
     if (!StartsWith(text, "*")) Emit(output, text);
-    if (StartsWith(text, "*") && EndsBlock(UpperCase(text))) break;
+    if (StartsWith(text, "*") && EndsChosenBlock(UpperCase(text))) break;
   }
   CloseTextFile(input);
   return found;

@@ -2,6 +2,7 @@
 #include "core/command_line.h"
 
 #include "core/environment.h"
+#include "core/findings.h"
 #include "core/machine.h"
 #include "core/store.h"
 #include "core/text.h"
@@ -30,6 +31,9 @@ std::string ExpandCommandLine(const std::string& command_line) {
       continue;
     }
     std::string value = LookUpEnvironment(name);
+    if (value.empty() && !name.empty()) {
+      NoteFinding(Severity::kWarning, "%" + name + "% in the command line is not set here; it is replaced by nothing");
+    }
     line = UpperCase(line.substr(0, p1) + value + line.substr(p2 + 1));
     p1 = line.find('%', p1 + value.size());
   }
@@ -115,9 +119,14 @@ void AddMenuFiles(const std::string& list) {
     std::string name = names.substr(start, blank - start);
     start = blank + 1;
     if (name.empty()) continue;
-    EnsureRoom(gStore.fileCount, kMaxMenuFiles);
+    EnsureRoom(gStore.fileCount, kMaxMenuFiles, [&] {
+      return std::to_string(kMaxMenuFiles) + " menu files, passed at " + NormaliseMenuFileName(name);
+    });
     ++gStore.fileCount;
-    gStore.files[static_cast<size_t>(gStore.fileCount)].name = NormaliseMenuFileName(name);
+    MenuFileEntry& entry = gStore.files[static_cast<size_t>(gStore.fileCount)];
+    entry.name = NormaliseMenuFileName(name);
+    entry.listedIn = TheFindings().file;
+    entry.listedAt = TheFindings().line;
   }
 }
 

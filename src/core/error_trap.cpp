@@ -3,6 +3,9 @@
 
 #include <cerrno>
 
+#include <initializer_list>
+
+#include "core/findings.h"
 #include "core/machine.h"
 #include "core/store.h"
 #include "core/text_file.h"
@@ -37,6 +40,23 @@ void PrintMessageLine(const std::string& text) {
   } while (at < text.size());
 }
 
+namespace {
+
+constexpr char kLimitsLine[] = "Error - You have exceeded Quendril limits!";
+constexpr char kLimitsAdvice[] = "You must use less selections or Menufiles.";
+
+// Prints an end's lines at the cursor and notes them as one finding.
+void PrintEndLines(std::initializer_list<std::string> lines) {
+  std::string finding;
+  for (const std::string& line : lines) {
+    PrintMessageLine(line);
+    finding += (finding.empty() ? "" : " ") + line;
+  }
+  NoteFinding(Severity::kError, finding);
+}
+
+}  // namespace
+
 void OnRuntimeError(int number) { OnFileError(number, {}); }
 
 void OnFileError(int number, const std::string& file) {
@@ -45,20 +65,30 @@ void OnFileError(int number, const std::string& file) {
     case ErrorClass::kIgnorable:
       return;
     case ErrorClass::kDevice:
-      PrintMessageLine("Device error" + named);
+      PrintEndLines({"Device error" + named});
       break;
     case ErrorClass::kLimits:
-      PrintMessageLine("Error - You have exceeded Quendril limits!");
-      PrintMessageLine("You must use less selections or Menufiles.");
+      PrintEndLines({kLimitsLine, kLimitsAdvice});
       break;
     case ErrorClass::kDiskFull:
-      PrintMessageLine("Disk full" + named);
+      PrintEndLines({"Disk full" + named});
       break;
     case ErrorClass::kUnexpected:
-      PrintMessageLine("Unexpected Error - " + std::to_string(number) + " Line 0 ");
-      PrintMessageLine("Please report this error to the programmer at " + gSettings.contactText + ".");
+      PrintEndLines({"Unexpected Error - " + std::to_string(number) + " Line 0 ",
+                     "Please report this error to the programmer at " + gSettings.contactText + "."});
       break;
   }
+  EndProgram();
+}
+
+void OnLimitError(const std::string& limit) {
+  const FindingLog& log = TheFindings();
+  std::string where;
+  if (!log.file.empty()) where = " (" + log.file + " line " + std::to_string(log.line) + ")";
+  PrintMessageLine(kLimitsLine);
+  PrintMessageLine(kLimitsAdvice);
+  PrintMessageLine("Limit: " + limit + where + ".");
+  NoteFinding(Severity::kError, "limit of " + limit);
   EndProgram();
 }
 

@@ -56,6 +56,11 @@ void OnRuntimeError(int number);
 /// OnRuntimeError, but the device and disk-full messages name the file.
 void OnFileError(int number, const std::string& file);
 
+/// The limit error (9) with one more line, "Limit: " and `limit`, the text
+/// that names the limit and where it was passed (for example "50 items in a
+/// menu, passed in the menu \Games"), then the menu-file line being read, if any.
+[[noreturn]] void OnLimitError(const std::string& limit);
+
 /// Prints a message at the cursor and ends its line, as the program's end
 /// messages are printed: a message that would run past the right edge starts
 /// on the next row, and one longer than a row goes on in the rows below, so

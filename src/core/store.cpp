@@ -23,4 +23,9 @@ void EnsureRoom(int used, int capacity) {
   if (used >= capacity) OnRuntimeError(kErrSubscript);
 }
 
+void RaiseLimitError(const std::string& limit) {
+  OnLimitError(limit);
+  throw ProgramEnd{kExitError};  // not reached: the trap ends the program
+}
+
 }  // namespace quendril

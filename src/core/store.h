@@ -29,6 +29,8 @@ struct MenuFileEntry {
   bool endFlag = false;     // the file has an epilogue block
   bool appendFlag = false;  // append to the output batch file instead of replacing
   std::string linkDirectory;  // directory of the menu file that linked it; empty when not linked
+  std::string listedIn;       // the menu file whose link listed it; empty for the command line
+  int listedAt = 0;           // the line of that link
 };
 
 struct Selection {
@@ -38,6 +40,7 @@ struct Selection {
   std::string password;  // empty when none
   std::string fullPath;  // the path as loaded, kept after the tree build so the
                          // batch writer can find long or expanded lines again
+  int line = 0;          // the line of its menu file it was read from
 };
 
 struct Menu {
@@ -60,6 +63,7 @@ struct FunctionKey {
   std::string label;         // entry 0: the key-bar indicator "OFF" / "ON"
   std::string definingLine;  // the directive line that bound the key; empty = not defined
   int fileIndex = 0;         // 0 while the key is not bound
+  int line = 0;              // the line of its menu file that bound it
 };
 
 struct MenuStore {
@@ -108,5 +112,17 @@ void ResetModel();
 /// Raises the limit error (9) when a table holding `used` entries has no room
 /// for one more under `capacity`; returns only when there is room.
 void EnsureRoom(int used, int capacity);
+
+/// Raises the limit error with the line that names the limit and where it
+/// was passed; does not return.
+[[noreturn]] void RaiseLimitError(const std::string& limit);
+
+/// EnsureRoom that names the limit: `limit()` gives the text (for example
+/// "50 items in a menu, passed in the menu \Games") and is called only when
+/// the table is full.
+template <typename Describe>
+void EnsureRoom(int used, int capacity, Describe&& limit) {
+  if (used >= capacity) RaiseLimitError(limit());
+}
 
 }  // namespace quendril

@@ -8,6 +8,7 @@
 #include "core/command_line.h"
 #include "core/environment.h"
 #include "core/error_trap.h"
+#include "core/findings.h"
 #include "core/machine.h"
 #include "core/store.h"
 #include "core/text.h"
@@ -147,8 +148,49 @@ void ShowStatusLine(const std::string& name) {
   BlankBottomRow();
   TheConsole().MoveCursor(gSettings.rows - 1, 1);
   TheConsole().LineEnd();
+  NoteFinding(Severity::kError, "menu file " + name + " is not trusted: " + reason + "; a run ends here");
   PrintMessageLine("MenuFile not Trusted!  " + name + ": " + reason + ".");
   EndProgram();
+}
+
+// A bad directive's report stands on the screen and no key has been asked
+// for since: the desktop waits for one before it covers the report.
+bool gReportUnanswered = false;
+
+// The selection or function-key block open while a file is read, for the
+// finding of a block without command lines. Blocks end as the batch writer
+// ends them.
+struct OpenBlock {
+  std::string what;  // the selection's path or the key; empty when none is open
+  int line = 0;
+  bool hasCommands = false;
+};
+
+void CloseBlock(OpenBlock& block) {
+  if (!block.what.empty() && !block.hasCommands) {
+    NoteFindingAt(TheFindings().file, block.line, Severity::kWarning, block.what + " has no command lines");
+  }
+  block = OpenBlock{};
+}
+
+// A password line after a selection line of this file: the password of the
+// most recent selection. Findings where it has no effect.
+void SetSelectionPassword(const std::string& line, const OpenBlock& block, int& password_line) {
+  Selection& selection = gStore.selections[static_cast<size_t>(gStore.selectionCount)];
+  const std::string password = DirectiveArgument(line);
+  const int here = TheFindings().line;
+  if (StartsWith(block.what, "F")) {
+    NoteFinding(Severity::kWarning, "function keys have no password: this one is the password of " +
+                                        selection.path + " (line " + std::to_string(selection.line) + ")");
+  } else if (password.empty()) {
+    NoteFinding(Severity::kWarning, "empty password: " + selection.path + " is not protected");
+  }
+  if (password_line != 0) {
+    NoteFinding(Severity::kWarning, "the password of line " + std::to_string(password_line) +
+                                        " has no effect: this one replaces it");
+  }
+  password_line = here;
+  selection.password = password;
 }
 
 void ReadMenuFile() {
@@ -156,34 +198,53 @@ void ReadMenuFile() {
   ShowStatusLine(entry.name);
   int file = OpenTextFile(entry.name, FileMode::kInput);
   if (file == 0) return;  // exists but cannot be read: contributes nothing
+  FindingLog& place = TheFindings();
+  SetReadingPlace(entry.name, 0);
   if (std::string reason = TextFileDistrust(file); !reason.empty()) EndUntrusted(entry.name, reason);
   const int count_at_open = gStore.selectionCount;
+  OpenBlock block;
+  int password_line = 0;  // the last password line of the most recent selection
   std::string raw;
   while (!TextFileEnded(file) && ReadTextLine(file, raw)) {
-    if (raw.find('*') == std::string::npos) continue;  // cheap test for command lines
+    ++place.line;
+    if (raw.find('*') == std::string::npos) {  // cheap test for command lines
+      if (raw.find_first_not_of(' ') != std::string::npos) block.hasCommands = true;
+      continue;
+    }
     std::string line = PrepareMenuLine(raw);
+    if (EndsChosenBlock(UpperCase(line))) CloseBlock(block);
     switch (ClassifyLine(line)) {
       case LineKind::kCommand:
+        block.hasCommands = true;
         break;
       case LineKind::kSelection:
         ApplySelectionLine(line);
+        block = OpenBlock{line.substr(1), place.line, false};
+        password_line = 0;
         break;
       case LineKind::kDirective:
         if (DirectiveKeyword(line) != "PAS") {
-          ApplyDirectiveLine(line);
+          const DirectiveEffect effect = ApplyDirectiveLine(line);
+          if (effect.reported) gReportUnanswered = true;
+          if (effect.boundKey > 0) block = OpenBlock{"F" + std::to_string(effect.boundKey), place.line, false};
         } else if (gStore.selectionCount == count_at_open) {
-          if (!AskFilePassword(DirectiveArgument(line))) {
+          if (Checking()) {
+            // Nothing is asked: the rest of the file is read as if the password were given.
+            NoteFinding(Severity::kNote, "file password: the rest of the file loads only when it is given");
+          } else if (gReportUnanswered = false; !AskFilePassword(DirectiveArgument(line))) {
             CloseTextFile(file);
+            SetReadingPlace("", 0);
             return;  // refused: the rest of the file is discarded
           }
         } else {
-          gStore.selections[static_cast<size_t>(gStore.selectionCount)].password =
-              DirectiveArgument(line);
+          SetSelectionPassword(line, block, password_line);
         }
         break;
     }
   }
+  CloseBlock(block);
   CloseTextFile(file);
+  SetReadingPlace("", 0);
 }
 
 // The entries that the current file's link directives added remember its
@@ -237,6 +298,7 @@ void RemoveCurrentEntry(bool missing) {
     console.Write("MenuFile not Found!  " + FileAt(gStore.currentFile).name + "  <Press a key>");
     console.Flush();
     console.WaitKey();
+    gReportUnanswered = false;
   }
   for (int i = gStore.currentFile; i < gStore.fileCount; ++i) FileAt(i) = FileAt(i + 1);
   FileAt(gStore.fileCount) = MenuFileEntry{};
@@ -244,16 +306,45 @@ void RemoveCurrentEntry(bool missing) {
   --gStore.currentFile;
 }
 
+// The findings of a file that is not read: missing, or listed before.
+void NoteFileNotRead(const MenuFileEntry& entry, bool found) {
+  const bool linked = !entry.listedIn.empty();
+  std::string message;
+  if (found) {
+    message = entry.name + (linked ? " is already loaded: the link is dropped" : " is named twice: it loads once");
+  } else if (!linked && gStore.fileCount == 1 && UpperCase(BaseNameOf(entry.name)) == "QUENDRIL.MNU") {
+    message = "no menu file named, and none of the default menu files exists:";
+    for (const std::string& candidate : DefaultMenuCandidates()) message += " " + candidate;
+  } else {
+    message = (linked ? "linked menu file " : "menu file ") + entry.name + " not found";
+  }
+  NoteFindingAt(entry.listedIn, entry.listedAt, found ? Severity::kWarning : Severity::kError, message);
+}
+
+// After a bad directive's report that asked for no key: one key before the
+// desktop covers it.
+void WaitAfterReport() {
+  Console& console = TheConsole();
+  const std::string prompt = "  <Press a key>";
+  if (console.CursorColumn() - 1 + static_cast<int>(prompt.size()) > gSettings.cols) console.LineEnd();
+  console.ShowCursor(true);
+  console.Write(prompt);
+  console.Flush();
+  console.WaitKey();
+}
+
 }  // namespace
 
 void LoadMenuFiles() {
   const std::string search_list = gSettings.searchPath ? CollectSearchList() : std::string();
   gStore.selectionCount = 0;
+  gReportUnanswered = false;
   for (gStore.currentFile = 1; gStore.currentFile <= gStore.fileCount; ++gStore.currentFile) {
     MenuFileEntry& entry = FileAt(gStore.currentFile);
     entry.outputName = "QDTEMP.BAT";
     bool found = FindMenuFile(entry, search_list);
     bool duplicate = IsDuplicate(gStore.currentFile);
+    if (!found || duplicate) NoteFileNotRead(entry, found);
     if (found && !duplicate) {
       const int count_before = gStore.fileCount;
       ReadMenuFile();
@@ -267,12 +358,14 @@ void LoadMenuFiles() {
 
   Console& console = TheConsole();
   if (gStore.selectionCount == 0) {
+    NoteFinding(Severity::kError, "no menu information was found: no selection line in any file read");
     PrintMessageLine("Sorry, no menu information was found!");
     EndProgram();
   }
   console.Write("Sorting...");
   console.Flush();
   SortSelections(1, gStore.selectionCount);
+  if (gReportUnanswered) WaitAfterReport();
 }
 
 }  // namespace quendril

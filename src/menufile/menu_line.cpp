@@ -2,8 +2,14 @@
 // and the effect of every selection and directive line on the model.
 #include "menufile/menu_line.h"
 
+#include <unistd.h>
+
+#include <cctype>
+#include <filesystem>
+
 #include "core/command_line.h"
 #include "core/environment.h"
+#include "core/findings.h"
 #include "core/machine.h"
 #include "core/store.h"
 #include "core/text.h"
@@ -29,6 +35,9 @@ std::string ExpandLineReferences(const std::string& line) {
     // leave the rest of the line as it stands.
     if (replacements == kMaxLineReplacements) break;
     std::string value = LookUpEnvironment(name);
+    if (value.empty() && !name.empty()) {
+      NoteFinding(Severity::kWarning, "%" + name + "% is not set here; it is replaced by nothing");
+    }
     size_t reference_size = p2 - p1 + 1;
     if (value.size() > reference_size && text.size() - reference_size + value.size() > kMaxExpandedLine) break;
     text = text.substr(0, p1) + value + text.substr(p2 + 1);
@@ -67,7 +76,7 @@ std::string DirectiveArgument(const std::string& line) {
   return TrimLeft(line.substr(separator + 1));
 }
 
-int FunctionKeyNumber(const std::string& line) {
+int FunctionKeyNumber(const std::string& line, bool* rounded) {
   size_t end = DirectiveSeparator(line);
   if (end == std::string::npos) end = line.size();
   if (end <= 5) return 0;  // column 5 is never part of the number
@@ -95,9 +104,16 @@ int FunctionKeyNumber(const std::string& line) {
       scale /= 10;
     }
   }
-  long rounded = RoundHalfEven(negative ? -value : value);
-  if (rounded < -32768 || rounded > 32767) return -1;
-  return static_cast<int>(rounded);
+  const double exact = negative ? -value : value;
+  const long number = RoundHalfEven(exact);
+  if (rounded != nullptr) *rounded = static_cast<double>(number) != exact;
+  if (number < -32768 || number > 32767) return -1;
+  return static_cast<int>(number);
+}
+
+bool EndsChosenBlock(const std::string& upper) {
+  return StartsWith(upper, "*\\") || StartsWith(upper, "*F") || StartsWith(upper, "*END") ||
+         StartsWith(upper, "*BEGIN");
 }
 
 namespace {
@@ -133,34 +149,85 @@ std::string CutOutputName(const std::string& argument, bool& append) {
 }
 
 void ApplySelectionLine(const std::string& line) {
-  EnsureRoom(gStore.selectionCount, kMaxSelections);
+  EnsureRoom(gStore.selectionCount, kMaxSelections, [&] {
+    return std::to_string(kMaxSelections) + " selections and menu names, passed at " + line.substr(1);
+  });
   Selection& selection = gStore.selections[static_cast<size_t>(++gStore.selectionCount)];
   selection = Selection{};
   selection.path = line.substr(1);
   selection.fullPath = selection.path;
   selection.fileIndex = gStore.currentFile;
+  selection.line = TheFindings().line;
 }
 
 namespace {
 
 MenuFileEntry& CurrentFile() { return gStore.files[static_cast<size_t>(gStore.currentFile)]; }
 
-void BindFunctionKey(const std::string& line) {
-  int number = FunctionKeyNumber(line);
+std::string KeyName(int number) { return "F" + std::to_string(number); }
+
+// Binds the key of a function-key line; returns its number, 0 when the line is ignored.
+int BindFunctionKey(const std::string& line) {
+  bool rounded = false;
+  const int written = FunctionKeyNumber(line, &rounded);
+  int number = written;
   if (number == 0) {
     for (int key = 1; key <= kFunctionKeys && number == 0; ++key) {
       if (gStore.keys[static_cast<size_t>(key)].fileIndex == 0) number = key;
     }
   }
-  if (number < 1 || number > kFunctionKeys) return;
+  const bool digit_in_column_5 = line.size() > 4 && line[4] >= '0' && line[4] <= '9';
+  if (number < 1 || number > kFunctionKeys) {
+    NoteFinding(Severity::kWarning, written == 0 ? "no function key is free: the line is ignored"
+                                                 : "key number out of range (1 to 10): the line is ignored");
+    return 0;
+  }
   FunctionKey& key = gStore.keys[static_cast<size_t>(number)];
+  if (digit_in_column_5) {
+    NoteFinding(Severity::kWarning, "column 5 is not part of the key number: this line binds " + KeyName(number) +
+                                        " (for F" + line.substr(4, 1) + " write *FKEY" + line.substr(4, 1) +
+                                        " or *FKE " + line.substr(4, 1) + ")");
+  } else if (rounded) {
+    NoteFinding(Severity::kWarning, "the key number is rounded to " + std::to_string(number) + ": this binds " +
+                                        KeyName(number));
+  }
+  if (key.fileIndex != 0) {
+    const std::string& earlier = gStore.files[static_cast<size_t>(key.fileIndex)].name;
+    NoteFinding(Severity::kWarning, KeyName(number) + " is bound twice: this replaces the binding at " + earlier +
+                                        ":" + std::to_string(key.line));
+  }
   key.label = DirectiveSeparator(line) == std::string::npos ? std::string() : DirectiveArgument(line);
   key.definingLine = line;
   key.fileIndex = gStore.currentFile;
+  key.line = TheFindings().line;
   if (!key.label.empty()) gStore.keys[0].label = "ON";
+  return number;
+}
+
+// The output name's checks that a run makes only when the batch file is
+// written: its directory must exist and be writable here.
+void CheckOutputName(const std::string& name) {
+  if (name.empty()) {
+    NoteFinding(Severity::kError, "empty output name");
+    return;
+  }
+  int error = 0;
+  const std::string path = ResolveDosName(name, true, error);
+  if (error != 0) {
+    NoteFinding(Severity::kError, "the directory of the output file " + name + " does not exist");
+    return;
+  }
+  std::error_code ignored;
+  const bool exists = std::filesystem::exists(path, ignored);
+  const std::string directory = std::filesystem::path(path).parent_path().string();
+  if (exists ? access(path.c_str(), W_OK) != 0
+             : access(directory.empty() ? "." : directory.c_str(), W_OK | X_OK) != 0) {
+    NoteFinding(Severity::kError, "the output file " + name + " cannot be written here");
+  }
 }
 
 void ReportBadDirective(const std::string& line) {
+  NoteFinding(Severity::kError, "unknown directive " + line.substr(0, line.find_first_of("= ")) + ": ignored");
   Console& console = TheConsole();
   console.LineEnd();
   console.Write("Bad command in file - " + CurrentFile().name);
@@ -174,23 +241,54 @@ void ReportBadDirective(const std::string& line) {
 
 }  // namespace
 
-void ApplyDirectiveLine(const std::string& line) {
+std::string DirectiveWord(const std::string& keyword) {
+  static const char* const kWords[] = {"BEGIN", "END",  "NOTE",   "COMMENT", "PASSWORD", "EXIT",  "FKEY",
+                                       "LINK",  "JOIN", "MOUSE",  "NOESCAPE", "OUTPUT",  "TITLE"};
+  for (const char* word : kWords) {
+    if (keyword.size() == 3 && StartsWith(word, keyword)) return word;
+  }
+  return {};
+}
+
+namespace {
+
+// A directive word that the three-letter rule takes for another directive:
+// the letters after the asterisk that are not the start of the word taken.
+void CheckDirectiveWord(const std::string& line, const std::string& keyword) {
+  const std::string word = DirectiveWord(keyword);
+  size_t end = 1;
+  while (end < line.size() && std::isalpha(static_cast<unsigned char>(line[end]))) ++end;
+  const std::string written = UpperCase(line.substr(1, end - 1));
+  if (word.empty() || written.size() <= 3 || StartsWith(word, written)) return;
+  NoteFinding(Severity::kWarning, "*" + line.substr(1, end - 1) + " is taken as *" + word + " (by its first three letters)");
+}
+
+}  // namespace
+
+DirectiveEffect ApplyDirectiveLine(const std::string& line) {
   const std::string keyword = DirectiveKeyword(line);
+  CheckDirectiveWord(line, keyword);
+  DirectiveEffect effect;
   if (keyword == "BEG") {
     CurrentFile().beginFlag = true;
   } else if (keyword == "END") {
     CurrentFile().endFlag = true;
   } else if (keyword == "NOT" || keyword == "COM") {
     // Before any selection this lands in entry 0, where it is never shown.
-    gStore.selections[static_cast<size_t>(gStore.selectionCount)].note =
-        DirectiveArgument(line).substr(0, kNoteLimit);
+    const std::string note = DirectiveArgument(line);
+    if (note.size() > static_cast<size_t>(kNoteLimit)) {
+      NoteFinding(Severity::kWarning, "note cut to its first " + std::to_string(kNoteLimit) + " characters: \"" +
+                                          note.substr(0, kNoteLimit) + "\"");
+    }
+    if (gStore.selectionCount == 0) NoteFinding(Severity::kWarning, "a note before the first selection is never shown");
+    gStore.selections[static_cast<size_t>(gStore.selectionCount)].note = note.substr(0, kNoteLimit);
   } else if (keyword == "PAS") {
     // The loader decides between a file and a selection password.
   } else if (keyword == "EXI") {
     gSettings.exitMessage =
         DirectiveSeparator(line) == std::string::npos ? std::string() : DirectiveArgument(line);
   } else if (keyword == "FKE") {
-    BindFunctionKey(line);
+    effect.boundKey = BindFunctionKey(line);
   } else if (keyword == "LIN" || keyword == "JOI") {
     AddMenuFiles(DirectiveArgument(UpperCase(line)));
   } else if (keyword == "MOU") {
@@ -199,13 +297,25 @@ void ApplyDirectiveLine(const std::string& line) {
     gSettings.noEscape = true;
   } else if (keyword == "OUT") {
     bool append = false;
-    CurrentFile().outputName = CutOutputName(DirectiveArgument(UpperCase(line)), append);
+    const std::string argument = DirectiveArgument(UpperCase(line));
+    CurrentFile().outputName = CutOutputName(argument, append);
     if (append) CurrentFile().appendFlag = true;
+    if (Checking()) {
+      std::string written = Trim(argument);  // as CutOutputName reads it, before the cuts
+      if (size_t at = FindAppendSwitch(written); at != std::string::npos) written.erase(at);
+      written = written.substr(0, written.find(' '));
+      if (written != CurrentFile().outputName) {
+        NoteFinding(Severity::kWarning, "output name " + written + " is cut to " + CurrentFile().outputName);
+      }
+      CheckOutputName(CurrentFile().outputName);
+    }
   } else if (keyword == "TIT") {
     gSettings.title = DirectiveArgument(line);
   } else {
     ReportBadDirective(line);
+    effect.reported = true;
   }
+  return effect;
 }
 
 }  // namespace quendril

@@ -40,8 +40,13 @@ std::string DirectiveArgument(const std::string& line);
 
 /// The key number of a function-key line (columns 6 up to the separator,
 /// read as a decimal, rounded half to even); 0 when it holds no number.
-/// Returns -1 for a number too large to be a key at all.
-int FunctionKeyNumber(const std::string& line);
+/// Returns -1 for a number too large to be a key at all. `rounded`, when
+/// given, tells whether the number had a fraction that rounding dropped.
+int FunctionKeyNumber(const std::string& line, bool* rounded = nullptr);
+
+/// True for an upper-cased, trimmed line that ends a selection or function-key
+/// block: one that begins with "*\", "*F", "*END" or "*BEGIN".
+bool EndsChosenBlock(const std::string& upper);
 
 /// The output name made from an output-name argument (already upper-cased):
 /// "/APP" sets `append` and is dropped, the text is cut at its first blank,
@@ -52,8 +57,18 @@ std::string CutOutputName(const std::string& argument, bool& append);
 /// raises the limit error when the table is full.
 void ApplySelectionLine(const std::string& line);
 
+/// What a directive line did beyond the model, for the loader.
+struct DirectiveEffect {
+  int boundKey = 0;       // the function key it bound, 1 to 10; 0 for none
+  bool reported = false;  // it printed the bad-directive report
+};
+
 /// Takes the effect of a directive line other than the password directive,
 /// which the loader handles; a bad directive prints its report.
-void ApplyDirectiveLine(const std::string& line);
+DirectiveEffect ApplyDirectiveLine(const std::string& line);
+
+/// The directive that the three-letter rule takes `keyword` for, as its
+/// full word ("TITLE" for "TIT"); empty for a bad directive.
+std::string DirectiveWord(const std::string& keyword);
 
 }  // namespace quendril

@@ -69,17 +69,10 @@ void DrawHeaderBox() {
 // when the labels do not all fit, each is cut to an equal share of the row.
 void DrawKeyBar() {
   if (gStore.keys[0].label != "ON") return;
-  int shown = 0, total = 0;
-  for (int k = 1; k <= kFunctionKeys; ++k) {
-    const std::string& label = gStore.keys[static_cast<size_t>(k)].label;
-    if (label.empty()) continue;
-    ++shown;
-    total += static_cast<int>(label.size());
-  }
-  if (shown == 0) return;
-  const int cols = gSettings.cols;
-  size_t width = std::string::npos;
-  if (3 * shown + total > cols) width = cols > 3 * shown ? static_cast<size_t>((cols - 3 * shown) / shown) : 0;
+  bool any = false;
+  for (int k = 1; k <= kFunctionKeys; ++k) any = any || !gStore.keys[static_cast<size_t>(k)].label.empty();
+  if (!any) return;
+  const size_t width = KeyBarLabelWidth();
 
   Console& console = TheConsole();
   console.MoveCursor(KeyBarRow(), 1);
@@ -97,6 +90,19 @@ void DrawKeyBar() {
 }
 
 }  // namespace
+
+size_t KeyBarLabelWidth() {
+  int shown = 0, total = 0;
+  for (int k = 1; k <= kFunctionKeys; ++k) {
+    const std::string& label = gStore.keys[static_cast<size_t>(k)].label;
+    if (label.empty()) continue;
+    ++shown;
+    total += static_cast<int>(label.size());
+  }
+  const int cols = gSettings.cols;
+  if (shown == 0 || 3 * shown + total <= cols) return std::string::npos;
+  return cols > 3 * shown ? static_cast<size_t>((cols - 3 * shown) / shown) : 0;
+}
 
 void DrawDesktop() {
   Console& console = TheConsole();

@@ -1,6 +1,8 @@
 // DrawDesktop: the shaded field, the header box and the function-key bar.
 #pragma once
 
+#include <cstddef>
+
 namespace quendril {
 
 // The texts of the header box, written from row 2 column 4 and row 3 columns 4 and 59.
@@ -11,5 +13,9 @@ inline constexpr const char* kCopyrightLine = "(c) 2026 its makers";
 /// Draws the whole desktop, one flush per curtain row and one for the header
 /// box with the key bar; leaves colours 7 on 0 and the cursor hidden.
 void DrawDesktop();
+
+/// The width every key label is cut to in the function-key bar, so that the
+/// bar fits the row; npos when the labels fit as they are.
+size_t KeyBarLabelWidth();
 
 }  // namespace quendril

@@ -137,7 +137,9 @@ std::string MenuLabel(int menu) {
 int MaxWindowWidth() { return std::max(gSettings.cols - 8, 0); }
 
 void OpenMenuWindow() {
-  EnsureRoom(gStore.depth, kMaxWindows);
+  EnsureRoom(gStore.depth, kMaxWindows, [] {
+    return std::to_string(kMaxWindows) + " open windows, passed at the menu " + MenuLabel(gStore.currentMenu);
+  });
   ++gStore.depth;
   MenuWindow& window = TopWindow();
   window.cursorItem = 1;

@@ -8,7 +8,9 @@
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
+#include "core/findings.h"
 #include "core/store.h"
 #include "core/text.h"
 #include "tree/selection_sort.h"
@@ -40,9 +42,25 @@ void CollapseEmptyComponents() {
   }
 }
 
+// Findings and the limit error name the menu-file line of selection `entry`.
+void PlaceAt(int entry) {
+  const Selection& selection = Entry(entry);
+  SetReadingPlace(gStore.files[static_cast<size_t>(selection.fileIndex)].name, selection.line);
+}
+
+// The path of menu `menu` as the user reads it: a backslash before each name, from the root down.
+std::string MenuPath(int menu) {
+  std::string path;
+  for (int m = menu; MenuAt(m).parentMenu != 0; m = MenuAt(m).parentMenu) {
+    path.insert(0, "\\" + Entry(MenuAt(m).namingEntry).path);
+  }
+  return path.empty() ? "the root menu" : "the menu " + path;
+}
+
 // Stores each distinct intermediate component after the selections, in the
 // order of first appearance; returns the number of the last menu-name entry.
-int CollectMenuNames(NameIndex& names) {
+// `first` receives, for each menu-name entry, the first selection below it.
+int CollectMenuNames(NameIndex& names, std::vector<int>& first) {
   int last = gStore.selectionCount;
   for (int i = 1; i <= gStore.selectionCount; ++i) {
     const std::string& path = Entry(i).path;
@@ -51,8 +69,12 @@ int CollectMenuNames(NameIndex& names) {
          start = end + 1, end = path.find(kSeparator, start)) {
       std::string name = path.substr(start, end - start);
       if (names.count(name) != 0) continue;
-      EnsureRoom(last, kMaxSelections);
+      EnsureRoom(last, kMaxSelections, [&] {
+        PlaceAt(i);
+        return std::to_string(kMaxSelections) + " selections and menu names, passed at the menu name " + name;
+      });
       ++last;
+      first.push_back(i);
       Entry(last) = Selection{};
       Entry(last).path = name;
       names.emplace(std::move(name), last);
@@ -76,8 +98,12 @@ inline bool HasPrefix(std::string_view path, std::string_view prefix) {
   return path.size() >= prefix.size() && std::memcmp(path.data(), prefix.data(), prefix.size()) == 0;
 }
 
-void AppendItem(Menu& menu, int entry) {
-  EnsureRoom(menu.itemCount, kMaxItems);
+void AppendItem(int menu_number, int entry, int selection) {
+  Menu& menu = MenuAt(menu_number);
+  EnsureRoom(menu.itemCount, kMaxItems, [&] {
+    PlaceAt(selection);
+    return std::to_string(kMaxItems) + " items in a menu, passed in " + MenuPath(menu_number);
+  });
   ++menu.itemCount;
   menu.items[static_cast<size_t>(menu.itemCount)] = entry;
 }
@@ -94,7 +120,7 @@ void BuildMenus(const NameIndex& names) {
       std::string_view rest = path.substr(prefix.size());
       size_t end = rest.find(kSeparator);
       if (end == std::string_view::npos) {
-        AppendItem(MenuAt(cur), j);
+        AppendItem(cur, j, j);
         continue;
       }
       std::string_view name = rest.substr(0, end);
@@ -104,8 +130,11 @@ void BuildMenus(const NameIndex& names) {
       const Menu& before = MenuAt(gStore.menuCount);
       if (before.parentMenu == cur && Entry(before.namingEntry).path == name) continue;
       int naming = names.at(std::string(name));
-      EnsureRoom(gStore.menuCount, kMaxMenus);
-      AppendItem(MenuAt(cur), naming);
+      EnsureRoom(gStore.menuCount, kMaxMenus, [&] {
+        PlaceAt(j);
+        return std::to_string(kMaxMenus) + " menus, passed at the menu " + std::string(name) + " in " + MenuPath(cur);
+      });
+      AppendItem(cur, naming, j);
       ++gStore.menuCount;
       Menu& made = MenuAt(gStore.menuCount);
       made = Menu{};
@@ -115,17 +144,29 @@ void BuildMenus(const NameIndex& names) {
   }
 }
 
-void MakeLabels(int lastName) {
+void NoteCut(int selection, const char* what, const std::string& kept) {
+  PlaceAt(selection);
+  NoteFinding(Severity::kWarning,
+              std::string(what) + " cut to its first " + std::to_string(kept.size()) + " characters: \"" + kept + "\"");
+}
+
+void MakeLabels(int lastName, const std::vector<int>& first) {
   for (int i = 1; i <= gStore.selectionCount; ++i) {
     std::string& path = Entry(i).path;
     size_t last = path.rfind(kSeparator);
     if (last != std::string::npos) path.erase(0, last + 1);
-    if (path.size() > static_cast<size_t>(kLabelLimit)) path.resize(kLabelLimit);
+    if (path.size() > static_cast<size_t>(kLabelLimit)) {
+      path.resize(kLabelLimit);
+      NoteCut(i, "label", path);
+    }
   }
   Entry(0).path = gSettings.title;
   for (int n = gStore.selectionCount + 1; n <= lastName; ++n) {
     std::string& name = Entry(n).path;
-    if (name.size() > static_cast<size_t>(kMenuNameLimit)) name.resize(kMenuNameLimit);
+    if (name.size() > static_cast<size_t>(kMenuNameLimit)) {
+      name.resize(kMenuNameLimit);
+      NoteCut(first[static_cast<size_t>(n - gStore.selectionCount - 1)], "menu name", name);
+    }
     name.insert(name.begin(), kMenuMarkLeft);
     name += kMenuMarkRight;
   }
@@ -152,9 +193,11 @@ void OrderItems(Menu& menu) {
 void BuildMenuTree() {
   CollapseEmptyComponents();
   NameIndex names;
-  int lastName = CollectMenuNames(names);
+  std::vector<int> first;
+  int lastName = CollectMenuNames(names, first);
   BuildMenus(names);
-  MakeLabels(lastName);
+  MakeLabels(lastName, first);
+  SetReadingPlace("", 0);
   for (int m = 1; m <= gStore.menuCount; ++m) OrderItems(MenuAt(m));
 }
 

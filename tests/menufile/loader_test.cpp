@@ -399,7 +399,8 @@ TEST_F(LoaderTest, SelectionLimitWhileLoading) {
   dir_.Write("BIG.MNU", content);
   ASSERT_TRUE(Load("BIG"));
   EXPECT_EQ(gStore.selectionCount, kMaxSelections);
-  EXPECT_EQ(Row(24), "You must use less selections or Menufiles.");
+  EXPECT_EQ(Row(23), "You must use less selections or Menufiles.");
+  EXPECT_EQ(Row(24), "Limit: 700 selections and menu names, passed at \\S700 (BIG.MNU line 701).");
 }
 
 TEST_F(LoaderTest, HostileFilesDoNotUpsetTheLoader) {

@@ -1,0 +1,200 @@
+// --check and --tree: the run's start-up, loader and tree builder on a silent
+// console, the findings they note, and the tree printed as text.
+#include "check.h"
+
+#include "core/error_trap.h"
+#include "core/findings.h"
+#include "core/machine.h"
+#include "core/store.h"
+#include "program.h"
+#include "screen/cp437.h"
+#include "screen/desktop.h"
+#include "screen/menu_window.h"
+#include "tree/menu_tree.h"
+
+namespace quendril {
+
+namespace {
+
+// A console of 25 x 80 cells that shows nothing and asks nothing: every key
+// wait gets Enter at once and the line input an empty line, so the loader's
+// prompts and "<Press a key>" go by as if answered. It keeps the cursor, which
+// the end messages measure.
+class SilentConsole : public Console {
+ public:
+  int Rows() override { return 25; }
+  int Columns() override { return 80; }
+  void Clear() override { row_ = column_ = 1; }
+  void SetColours(int, int) override {}
+  void MoveCursor(int row, int column) override {
+    row_ = row;
+    column_ = column;
+  }
+  void ShowCursor(bool) override {}
+  void SetCursorShape(int, int) override {}
+  void Write(const std::string& text) override { column_ += static_cast<int>(text.size()); }
+  void LineEnd() override {
+    column_ = 1;
+    if (row_ < 25) ++row_;
+  }
+  int CursorRow() override { return row_; }
+  int CursorColumn() override { return column_; }
+  int ReadCell(int, int) override { return ' '; }
+  void Tone(double, double) override {}
+  void Bell() override {}
+  void Flush() override {}
+  std::string PollKey() override { return "\r"; }
+  void WaitForInput(int) override {}
+  std::string WaitKey() override { return "\r"; }
+  std::string InputLine() override { return {}; }
+
+ private:
+  int row_ = 1, column_ = 1;
+};
+
+// The number of windows open while menu `menu` is the top one.
+int WindowsFor(int menu) {
+  int windows = 1;
+  for (int m = menu; gStore.menus[static_cast<size_t>(m)].parentMenu != 0; m = gStore.menus[static_cast<size_t>(m)].parentMenu) {
+    ++windows;
+  }
+  return windows;
+}
+
+// The first selection reached from menu `menu`, for a finding's place.
+int FirstSelectionBelow(int menu) {
+  for (;;) {
+    const Menu& m = gStore.menus[static_cast<size_t>(menu)];
+    if (m.itemCount == 0) return 0;
+    const int item = m.items[1];
+    if (item <= gStore.selectionCount) return item;
+    int next = 0;
+    for (int n = 2; n <= gStore.menuCount && next == 0; ++n) {
+      if (gStore.menus[static_cast<size_t>(n)].namingEntry == item && gStore.menus[static_cast<size_t>(n)].parentMenu == menu) next = n;
+    }
+    if (next == 0) return 0;
+    menu = next;
+  }
+}
+
+std::string PlaceFile(int file_index) { return gStore.files[static_cast<size_t>(file_index)].name; }
+
+// What only the screen decides: windows nested deeper than the stack holds,
+// and texts cut to fit the screen of the check (80 columns).
+void CheckScreenFits() {
+  for (int m = 2; m <= gStore.menuCount; ++m) {
+    if (WindowsFor(m) <= kMaxWindows) continue;
+    const int selection = FirstSelectionBelow(m);
+    const Selection& s = gStore.selections[static_cast<size_t>(selection)];
+    NoteFindingAt(selection != 0 ? PlaceFile(s.fileIndex) : std::string(), s.line, Severity::kError,
+                  "limit of " + std::to_string(kMaxWindows) + " open windows, passed at the menu " +
+                      MenuLabel(m) + " (it would end the run when opened)");
+    break;
+  }
+  const size_t width = KeyBarLabelWidth();
+  if (gStore.keys[0].label == "ON" && width != std::string::npos) {
+    for (int k = 1; k <= kFunctionKeys; ++k) {
+      const FunctionKey& key = gStore.keys[static_cast<size_t>(k)];
+      if (key.label.size() <= width) continue;
+      NoteFindingAt(PlaceFile(key.fileIndex), key.line, Severity::kWarning,
+                    "key label cut to its first " + std::to_string(width) + " characters in the key bar of " +
+                        std::to_string(gSettings.cols) + " columns: \"" + key.label.substr(0, width) + "\"");
+    }
+  }
+  const size_t title_width = static_cast<size_t>(MaxWindowWidth());
+  if (gSettings.title.size() > title_width) {
+    NoteFindingAt({}, 0, Severity::kWarning,
+                  "title cut to its first " + std::to_string(title_width) + " characters on a screen of " +
+                      std::to_string(gSettings.cols) + " columns: \"" + gSettings.title.substr(0, title_width) + "\"");
+  }
+}
+
+void LoadAndBuild(const std::vector<std::string>& arguments) {
+  LoadFromCommandLine(arguments);
+  BuildMenuTree();
+  CheckScreenFits();
+}
+
+// Runs the loader and the tree builder on the silent console with findings
+// collected; returns the status of the run's end (0 when it got through).
+int LoadSilently(const std::vector<std::string>& arguments) {
+  Machine& machine = TheMachine();
+  const Machine saved = machine;
+  SilentConsole console;
+  machine.console = &console;
+  machine.mouse = nullptr;
+  FindingLog& log = TheFindings();
+  log = FindingLog{};
+  log.checking = true;
+  const int status = RunGuarded(LoadAndBuild, arguments);
+  log.checking = false;
+  machine = saved;
+  return status;
+}
+
+int PrintFindings(int run_status, std::ostream& out) {
+  int status = run_status == kExitDone ? 0 : 2;
+  for (const Finding& finding : TheFindings().findings) {
+    out << Cp437ToUtf8(FormatFinding(finding)) << '\n';
+    if (finding.severity == Severity::kError) status = 2;
+    if (finding.severity == Severity::kWarning && status == 0) status = 1;
+  }
+  return status;
+}
+
+std::string OutputOf(int file_index) {
+  const MenuFileEntry& file = gStore.files[static_cast<size_t>(file_index)];
+  return (file.appendFlag ? ">> " : "> ") + file.outputName;
+}
+
+void PrintMenu(int menu, int depth, std::ostream& out) {
+  const std::string indent(static_cast<size_t>(2 * depth), ' ');
+  const Menu& m = gStore.menus[static_cast<size_t>(menu)];
+  for (int i = 1; i <= m.itemCount; ++i) {
+    const int item = m.items[static_cast<size_t>(i)];
+    const Selection& entry = gStore.selections[static_cast<size_t>(item)];
+    if (item > gStore.selectionCount) {
+      out << indent << Cp437ToUtf8(entry.path) << '\n';
+      for (int n = 2; n <= gStore.menuCount; ++n) {
+        const Menu& sub = gStore.menus[static_cast<size_t>(n)];
+        if (sub.namingEntry == item && sub.parentMenu == menu) PrintMenu(n, depth + 1, out);
+      }
+      continue;
+    }
+    out << indent << Cp437ToUtf8(entry.path) << (entry.password.empty() ? "" : "  [password]") << "  "
+        << OutputOf(entry.fileIndex) << '\n';
+    if (!entry.note.empty()) out << indent << "    note: " << Cp437ToUtf8(entry.note) << '\n';
+  }
+}
+
+void PrintKeys(std::ostream& out) {
+  const bool bar = gStore.keys[0].label == "ON";
+  const size_t width = KeyBarLabelWidth();
+  bool header = false;
+  for (int k = 1; k <= kFunctionKeys; ++k) {
+    const FunctionKey& key = gStore.keys[static_cast<size_t>(k)];
+    if (key.definingLine.empty()) continue;
+    if (!header) out << (bar ? "Function-key bar:\n" : "Function keys (no bar shown):\n");
+    header = true;
+    const std::string label = key.label.empty() ? std::string("(no label)") : Cp437ToUtf8(key.label.substr(0, width));
+    out << "  F" << k << ' ' << label << "  " << OutputOf(key.fileIndex) << '\n';
+  }
+}
+
+}  // namespace
+
+int CheckMenuFiles(const std::vector<std::string>& arguments, std::ostream& out) {
+  return PrintFindings(LoadSilently(arguments), out);
+}
+
+int ShowMenuTree(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+  const int run_status = LoadSilently(arguments);
+  if (run_status == kExitDone) {
+    out << Cp437ToUtf8(gSettings.title) << '\n';
+    PrintMenu(1, 1, out);
+    PrintKeys(out);
+  }
+  return PrintFindings(run_status, err);
+}
+
+}  // namespace quendril

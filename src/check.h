@@ -1,0 +1,23 @@
+// The administrator's face of the program: `quendril --check` and
+// `quendril --tree` load menu files with the run's own start-up and loader,
+// on a console that shows nothing and asks nothing, and report what loading met.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace quendril {
+
+/// Loads the menu files that `arguments` name, as a run would, and prints one
+/// line per finding ("FILE:LINE: error: ...") to `out`. Returns 0 when it
+/// found nothing, 1 when only warnings (or notes), 2 on any error.
+int CheckMenuFiles(const std::vector<std::string>& arguments, std::ostream& out);
+
+/// Loads the menu files as a run would and prints the menu tree as the user
+/// will see it to `out`: menus indented in the order shown, each selection
+/// with its note, password marker and output file, then the function keys.
+/// Findings go to `err`, as by CheckMenuFiles, whose status it returns.
+int ShowMenuTree(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
+
+}  // namespace quendril

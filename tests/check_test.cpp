@@ -1,0 +1,254 @@
+// quendril --check and --tree: the findings the loader's own code notes, in
+// the compiler form and with the exit status for each, and the agreement
+// between a finding and what a run of the same files shows.
+#include "check.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <sstream>
+
+#include "core/store.h"
+#include "core/text.h"
+#include "program.h"
+#include "screen/cp437.h"
+#include "support/fixture.h"
+
+namespace quendril::testing {
+namespace {
+
+class CheckTest : public QuendrilTest {
+ protected:
+  // Checks `arguments` and returns the printed findings.
+  std::string Check(const std::vector<std::string>& arguments, int& status) {
+    std::ostringstream out;
+    status = CheckMenuFiles(arguments, out);
+    return out.str();
+  }
+};
+
+std::string Many(char c, int n) { return std::string(static_cast<size_t>(n), c); }
+
+std::string Selections(int count) {
+  std::string text;
+  for (int i = 1; i <= count; ++i) text += "*\\S" + std::to_string(100 + i) + "\nX\n";
+  return text;
+}
+
+std::string Keys(int count) {
+  std::string text;
+  for (int i = 1; i <= count; ++i) text += "*FKE " + std::to_string(i) + "=K\nX\n";
+  return text;
+}
+
+TEST_F(CheckTest, EachFindingHasItsLineAndStatus) {
+  struct Case {
+    const char* what;
+    std::string menu;  // written as M.MNU, which is checked
+    std::string findings;
+    int status;
+  } cases[] = {
+      {"unknown directive", "*XYZ\n*COLOR=blue\n*\\A\nX\n",
+       "M.MNU:1: error: unknown directive *XYZ: ignored\n"
+       "M.MNU:2: error: unknown directive *COLOR: ignored\n",
+       2},
+      {"a word taken by its first three letters", "*TITEL=Hi\n*NOTSCAPE\n*\\A\nX\n*Titles=x\n",
+       "M.MNU:1: warning: *TITEL is taken as *TITLE (by its first three letters)\n"
+       "M.MNU:2: warning: *NOTSCAPE is taken as *NOTE (by its first three letters)\n"
+       "M.MNU:2: warning: a note before the first selection is never shown\n"
+       "M.MNU:5: warning: *Titles is taken as *TITLE (by its first three letters)\n",
+       1},
+      {"a digit in column 5", "*FKE 1=One\nX\n*FKE5=Five\nY\n*\\A\nX\n",
+       "M.MNU:3: warning: column 5 is not part of the key number: this line binds F2 (for F5 write *FKEY5 or "
+       "*FKE 5)\n",
+       1},
+      {"a linked file missing", "*\\A\nX\n*LIN=NONE\n", "M.MNU:3: error: linked menu file NONE.MNU not found\n", 2},
+      {"a link to a loaded file", "*\\A\nX\n*JOIN M\n", "M.MNU:3: warning: M.MNU is already loaded: the link is dropped\n",
+       1},
+      {"a selection without command lines", "*\\A\n*NOT=n\n\n*\\B\nX\n*FKE 1=K\n*END\n",
+       "M.MNU:1: warning: \\A has no command lines\nM.MNU:6: warning: F1 has no command lines\n", 1},
+      {"a note cut", "*\\A\n*NOT=" + Many('n', 80) + "\nX\n",
+       "M.MNU:2: warning: note cut to its first 79 characters: \"" + Many('n', 79) + "\"\n", 1},
+      {"a label cut", "*\\" + Many('l', 61) + "\nX\n",
+       "M.MNU:1: warning: label cut to its first 60 characters: \"" + Many('l', 60) + "\"\n", 1},
+      {"a menu name cut", "*\\" + Many('m', 59) + "\\A\nX\n",
+       "M.MNU:1: warning: menu name cut to its first 58 characters: \"" + Many('m', 58) + "\"\n", 1},
+      {"a title cut", "*TIT=" + Many('t', 73) + "\n*\\A\nX\n",
+       "quendril: warning: title cut to its first 72 characters on a screen of 80 columns: \"" + Many('t', 72) +
+           "\"\n",
+       1},
+      {"a key label cut", "*FKE 3=" + Many('k', 78) + "\nX\n*\\A\nX\n",
+       "M.MNU:1: warning: key label cut to its first 77 characters in the key bar of 80 columns: \"" +
+           Many('k', 77) + "\"\n",
+       1},
+      {"51 items in a menu", Selections(51),
+       "M.MNU:101: error: limit of 50 items in a menu, passed in the root menu\n", 2},
+      {"a 21st window", "*\\1\\2\\3\\4\\5\\6\\7\\8\\9\\10\\11\\12\\13\\14\\15\\16\\17\\18\\19\\20\\X\nX\n",
+       "M.MNU:1: error: limit of 20 open windows, passed at the menu ◄20► (it would end the run when opened)\n", 2},
+      {"a 701st selection", Selections(701),
+       "M.MNU:1401: error: limit of 700 selections and menu names, passed at \\S801\n", 2},
+      {"key numbers out of range, rounded, bound twice, none free",
+       "*FKE 11=X\n*FKE 2.5=Y\nX\n*FKE 2=Z\nX\n" + Keys(10) + "*FKE=None\n*\\A\nX\n",
+       "M.MNU:1: warning: key number out of range (1 to 10): the line is ignored\n"
+       "M.MNU:2: warning: the key number is rounded to 2: this binds F2\n"
+       "M.MNU:4: warning: F2 is bound twice: this replaces the binding at M.MNU:2\n"
+       "M.MNU:8: warning: F2 is bound twice: this replaces the binding at M.MNU:4\n"
+       "M.MNU:26: warning: no function key is free: the line is ignored\n",
+       1},
+      {"passwords without effect", "*\\A\nX\n*FKE 1=K\n*PAS=k\nY\n*\\B\n*PAS=\nX\n*\\C\n*PAS=a\n*PAS=b\nX\n",
+       "M.MNU:4: warning: function keys have no password: this one is the password of \\A (line 1)\n"
+       "M.MNU:7: warning: empty password: \\B is not protected\n"
+       "M.MNU:11: warning: the password of line 10 has no effect: this one replaces it\n",
+       1},
+      {"a file password is reported, not asked", "*PAS=secret\n*\\A\nX\n",
+       "M.MNU:1: note: file password: the rest of the file loads only when it is given\n", 0},
+      {"a reference not set here", "*TIT=%NOPE% menus\n*\\A %HERE%\nX\n",
+       "M.MNU:1: warning: %NOPE% is not set here; it is replaced by nothing\n", 1},
+      {"an output name cut", "*OUT=kiosk-output.bat /app\n*\\A\nX\n",
+       "M.MNU:1: warning: output name KIOSK-OUTPUT.BAT is cut to KIOSK-OU.BAT\n", 1},
+      {"an output directory missing", "*OUT=NODIR\\GO.BAT\n*\\A\nX\n",
+       "M.MNU:1: error: the directory of the output file NODIR\\GO.BAT does not exist\n", 2},
+      {"no selection", "*TIT=Empty\n", "quendril: error: no menu information was found: no selection line in any file read\n",
+       2},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.Write("M.MNU", c.menu);
+    SetEnvironment({"HERE=here"});
+    int status = -1;
+    EXPECT_EQ(Check({"M"}, status), c.findings) << c.what;
+    EXPECT_EQ(status, c.status) << c.what;
+  }
+}
+
+TEST_F(CheckTest, CleanFilesGiveNoFindings) {
+  const std::string clean[] = {
+      "*\\A\nX\n",
+      "*TITLE=Work\n*EXIT=Bye\n*OUTPUT=GO.BAT /APP\n*MOUSE\n*NOESCAPE\n*BEGIN\nP\n*END\nE\n"
+      "*FKEY1=One\nX\n*FKE 2=Two\nY\n*FKE=Three\nZ\n*\\Menu\\Item\n*NOTE=A note\n*PASSWORD=pw\nX\n*COMMENT=c\n"
+      "*\\Other\n*NOT=%HERE%\nY\n*LINK=TWO\n",
+      "*TIT=Three letters\n*EXI=x\n*OUT=GO.BAT\n*BEG\nP\n*\\A\nX\n*JOI TWO\n",
+  };
+  for (const std::string& menu : clean) {
+    TempDir dir;
+    dir.Write("M.MNU", menu);
+    dir.Write("TWO.MNU", "*\\Two\necho two\n");
+    SetEnvironment({"HERE=here"});
+    int status = -1;
+    EXPECT_EQ(Check({"M"}, status), "") << menu;
+    EXPECT_EQ(status, 0) << menu;
+  }
+}
+
+TEST_F(CheckTest, FindingsOfTheCommandLineAndTheDefaultFile) {
+  TempDir dir;
+  dir.Write("M.MNU", "*\\A\nX\n");
+  SetEnvironment({"HOME=" + dir.path()});
+  int status = -1;
+  EXPECT_EQ(Check({"%NOPE%", "M", "NONE", "m"}, status),
+            "quendril: warning: %NOPE% in the command line is not set here; it is replaced by nothing\n"
+            "quendril: error: menu file NONE.MNU not found\n"
+            "quendril: warning: M.MNU is named twice: it loads once\n");
+  EXPECT_EQ(status, 2);
+  EXPECT_EQ(Check({"NONE"}, status), "quendril: error: menu file NONE.MNU not found\n");
+  EXPECT_EQ(status, 2);
+  // No name: the run's own default lookup.
+  EXPECT_EQ(Check({}, status), "quendril: error: no menu file named, and none of the default menu files exists: "
+                               "Quendril.mnu " + dir.path() + "/.config/quendril/Quendril.mnu\n");
+  EXPECT_EQ(status, 2);
+  dir.Write(".config/quendril/Quendril.mnu", "*\\B\n");
+  EXPECT_EQ(Check({}, status), dir.path() + "/.config/quendril/Quendril.mnu:1: warning: \\B has no command lines\n");
+  EXPECT_EQ(status, 1);
+}
+
+TEST_F(CheckTest, LinkedFilesAreCheckedAtTheirOwnLines) {
+  TempDir dir;
+  dir.Write("M.MNU", "*\\A\nX\n*LIN=TWO /S\n");
+  dir.Write("TWO.MNU", "\n*XYZ\n*\\B\nY\n*LIN=M.MNU NONE\n");
+  int status = -1;
+  EXPECT_EQ(Check({"M"}, status),
+            "TWO.MNU:2: error: unknown directive *XYZ: ignored\n"
+            "TWO.MNU:5: warning: M.MNU is already loaded: the link is dropped\n"
+            "TWO.MNU:5: error: linked menu file NONE.MNU not found\n");
+  EXPECT_EQ(status, 2);
+}
+
+TEST_F(CheckTest, AMenuFileOthersCouldHaveWrittenIsAnError) {
+  TempDir dir;
+  dir.Write("M.MNU", "*\\A\nX\n");
+  ASSERT_EQ(chmod("M.MNU", 0666), 0);
+  int status = -1;
+  EXPECT_EQ(Check({"M"}, status),
+            "M.MNU: error: menu file M.MNU is not trusted: every user can write it; a run ends here\n");
+  EXPECT_EQ(status, 2);
+  if (geteuid() != 0) return;  // only root can give a file away
+  ASSERT_EQ(chmod("M.MNU", 0644), 0);
+  ASSERT_EQ(chown("M.MNU", 12345, static_cast<gid_t>(-1)), 0);
+  EXPECT_EQ(Check({"M"}, status),
+            "M.MNU: error: menu file M.MNU is not trusted: it is owned by neither you nor root; a run ends here\n");
+  EXPECT_EQ(status, 2);
+}
+
+TEST_F(CheckTest, AnOutputFileThatCannotBeWrittenIsAnError) {
+  if (geteuid() == 0) GTEST_SKIP() << "running as root: every directory is writable";
+  TempDir dir;
+  dir.Write("RO/keep", "");
+  ASSERT_EQ(chmod("RO", 0555), 0);
+  dir.Write("M.MNU", "*OUT=RO/GO.BAT\n*\\A\nX\n");
+  int status = -1;
+  EXPECT_EQ(Check({"M"}, status), "M.MNU:1: error: the output file RO/GO.BAT cannot be written here\n");
+  EXPECT_EQ(status, 2);
+}
+
+TEST_F(CheckTest, TheCheckNeedsNoKeysAndLeavesTheConsoleUntouched) {
+  TempDir dir;
+  dir.Write("M.MNU", "*PAS=secret\n*XYZ\n*\\A\nX\n*LIN=NONE\n");
+  console_->Write("before");
+  int status = -1;
+  Check({"M"}, status);  // a key wait on the test's console would fail the test
+  EXPECT_EQ(status, 2);
+  EXPECT_EQ(console_->RowBytes(1).substr(0, 6), "before");
+  EXPECT_EQ(console_->keys_left(), 0u);
+  EXPECT_EQ(&TheConsole(), console_.get());
+}
+
+// A finding and a run of the same file agree: the cut label the check quotes
+// is the label the menu shows, the key a misplaced number binds is the key the
+// bar shows, and the limit the check names is the one the run's end names.
+TEST_F(CheckTest, FindingsAgreeWithWhatARunShows) {
+  TempDir dir;
+  dir.Write("M.MNU", "*FKE 1=One\nX\n*FKE5=Five\nY\n*\\" + Many('a', 55) + "bcdefgh\nX\n");
+  int status = -1;
+  const std::string findings = Check({"M"}, status);
+  ASSERT_NE(findings.find("binds F2"), std::string::npos) << findings;
+  const size_t quote = findings.find("characters: \"");
+  ASSERT_NE(quote, std::string::npos) << findings;
+  const std::string kept = findings.substr(quote + 13, 60);
+  EXPECT_EQ(kept, Many('a', 55) + "bcdef");
+
+  std::string screen;  // the menu as the run shows it, before the exit screen clears it
+  console_->on_idle = [&] {
+    if (!screen.empty()) return false;
+    screen = console_->Screen();
+    console_->Type({"\x1b"});
+    return true;
+  };
+  EXPECT_EQ(RunProgram({"M"}), 0);
+  EXPECT_NE(screen.find(kept + " "), std::string::npos) << screen;
+  EXPECT_EQ(screen.find(kept + "g"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("F1One F2Five"), std::string::npos) << screen;
+
+  dir.Write("M.MNU", Selections(51));
+  const std::string limit = Check({"M"}, status);
+  const std::string prefix = "M.MNU:101: error: limit of ";
+  ASSERT_EQ(limit.substr(0, prefix.size()), prefix) << limit;
+  console_->Clear();
+  EXPECT_EQ(RunProgram({"M"}), 2);
+  EXPECT_NE(console_->Screen().find("Limit: " + limit.substr(prefix.size(), limit.size() - prefix.size() - 1) +
+                                    " (M.MNU line 101)."),
+            std::string::npos)
+      << console_->Screen();
+}
+
+}  // namespace
+}  // namespace quendril::testing
