@@ -161,6 +161,17 @@ TEST_F(CheckTest, FindingsOfTheCommandLineAndTheDefaultFile) {
   EXPECT_EQ(status, 1);
 }
 
+TEST_F(CheckTest, TheSearchAlongPathIsTheRunsOwn) {
+  TempDir dir;
+  dir.Write("menus/W.MNU", "*\\A\nX\n*XYZ\n");
+  SetEnvironment({"PATH=/nowhere:" + dir.path() + "/menus"});
+  int status = -1;
+  EXPECT_EQ(Check({"w", "/s"}, status), dir.path() + "/menus/W.MNU:3: error: unknown directive *XYZ: ignored\n");
+  EXPECT_EQ(status, 2);
+  EXPECT_EQ(Check({"w"}, status), "quendril: error: menu file W.MNU not found\n");
+  EXPECT_EQ(status, 2);
+}
+
 TEST_F(CheckTest, LinkedFilesAreCheckedAtTheirOwnLines) {
   TempDir dir;
   dir.Write("M.MNU", "*\\A\nX\n*LIN=TWO /S\n");
