@@ -157,14 +157,7 @@ void ShowStatusLine(const std::string& name) {
 // for since: the desktop waits for one before it covers the report.
 bool gReportUnanswered = false;
 
-// The selection or function-key block open while a file is read, for the
-// finding of a block without command lines. Blocks end as the batch writer
-// ends them.
-struct OpenBlock {
-  std::string what;  // the selection's path or the key; empty when none is open
-  int line = 0;
-  bool hasCommands = false;
-};
+using OpenBlock = MenuFileReading::Block;
 
 void CloseBlock(OpenBlock& block) {
   if (!block.what.empty() && !block.hasCommands) {
@@ -193,56 +186,64 @@ void SetSelectionPassword(const std::string& line, const OpenBlock& block, int& 
   selection.password = password;
 }
 
+}  // namespace
+
+bool ReadMenuLine(const std::string& raw, MenuFileReading& reading) {
+  FindingLog& place = TheFindings();
+  OpenBlock& block = reading.block;
+  ++place.line;
+  if (raw.find('*') == std::string::npos) {  // cheap test for command lines
+    if (raw.find_first_not_of(' ') != std::string::npos) block.hasCommands = true;
+    return true;
+  }
+  std::string line = PrepareMenuLine(raw);
+  if (EndsChosenBlock(UpperCase(line))) CloseBlock(block);
+  switch (ClassifyLine(line)) {
+    case LineKind::kCommand:
+      block.hasCommands = true;
+      break;
+    case LineKind::kSelection:
+      ApplySelectionLine(line);
+      block = OpenBlock{line.substr(1), place.line, false};
+      reading.passwordLine = 0;
+      break;
+    case LineKind::kDirective:
+      if (DirectiveKeyword(line) != "PAS") {
+        const DirectiveEffect effect = ApplyDirectiveLine(line);
+        if (effect.reported) gReportUnanswered = true;
+        if (effect.boundKey > 0) block = OpenBlock{"F" + std::to_string(effect.boundKey), place.line, false};
+      } else if (gStore.selectionCount == reading.countAtOpen) {
+        if (Checking()) {
+          // Nothing is asked: the rest of the file is read as if the password were given.
+          NoteFinding(Severity::kNote, "file password: the rest of the file loads only when it is given");
+        } else if (gReportUnanswered = false; !AskFilePassword(DirectiveArgument(line))) {
+          return false;
+        }
+      } else {
+        SetSelectionPassword(line, block, reading.passwordLine);
+      }
+      break;
+  }
+  return true;
+}
+
+void EndMenuFileReading(MenuFileReading& reading) { CloseBlock(reading.block); }
+
+namespace {
+
 void ReadMenuFile() {
   MenuFileEntry& entry = FileAt(gStore.currentFile);
   ShowStatusLine(entry.name);
   int file = OpenTextFile(entry.name, FileMode::kInput);
   if (file == 0) return;  // exists but cannot be read: contributes nothing
-  FindingLog& place = TheFindings();
   SetReadingPlace(entry.name, 0);
   if (std::string reason = TextFileDistrust(file); !reason.empty()) EndUntrusted(entry.name, reason);
-  const int count_at_open = gStore.selectionCount;
-  OpenBlock block;
-  int password_line = 0;  // the last password line of the most recent selection
+  MenuFileReading reading;
+  reading.countAtOpen = gStore.selectionCount;
+  bool refused = false;
   std::string raw;
-  while (!TextFileEnded(file) && ReadTextLine(file, raw)) {
-    ++place.line;
-    if (raw.find('*') == std::string::npos) {  // cheap test for command lines
-      if (raw.find_first_not_of(' ') != std::string::npos) block.hasCommands = true;
-      continue;
-    }
-    std::string line = PrepareMenuLine(raw);
-    if (EndsChosenBlock(UpperCase(line))) CloseBlock(block);
-    switch (ClassifyLine(line)) {
-      case LineKind::kCommand:
-        block.hasCommands = true;
-        break;
-      case LineKind::kSelection:
-        ApplySelectionLine(line);
-        block = OpenBlock{line.substr(1), place.line, false};
-        password_line = 0;
-        break;
-      case LineKind::kDirective:
-        if (DirectiveKeyword(line) != "PAS") {
-          const DirectiveEffect effect = ApplyDirectiveLine(line);
-          if (effect.reported) gReportUnanswered = true;
-          if (effect.boundKey > 0) block = OpenBlock{"F" + std::to_string(effect.boundKey), place.line, false};
-        } else if (gStore.selectionCount == count_at_open) {
-          if (Checking()) {
-            // Nothing is asked: the rest of the file is read as if the password were given.
-            NoteFinding(Severity::kNote, "file password: the rest of the file loads only when it is given");
-          } else if (gReportUnanswered = false; !AskFilePassword(DirectiveArgument(line))) {
-            CloseTextFile(file);
-            SetReadingPlace("", 0);
-            return;  // refused: the rest of the file is discarded
-          }
-        } else {
-          SetSelectionPassword(line, block, password_line);
-        }
-        break;
-    }
-  }
-  CloseBlock(block);
+  while (!refused && !TextFileEnded(file) && ReadTextLine(file, raw)) refused = !ReadMenuLine(raw, reading);
+  if (!refused) EndMenuFileReading(reading);  // refused: the rest of the file is discarded
   CloseTextFile(file);
   SetReadingPlace("", 0);
 }

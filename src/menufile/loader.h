@@ -9,6 +9,27 @@ namespace quendril {
 /// Reads every listed menu file into the model and sorts the selections;
 /// ends the program (with its message) when nothing could be loaded.
 void LoadMenuFiles();
+/// What reading one menu file carries from one line to the next.
+struct MenuFileReading {
+  /// The selection or function-key block open, for the finding of a block
+  /// without command lines. Blocks end as the batch writer ends them.
+  struct Block {
+    std::string what;  // the selection's path or the key; empty when none is open
+    int line = 0;
+    bool hasCommands = false;
+  };
+  int countAtOpen = 0;   // the selection count when the file was opened
+  Block block;
+  int passwordLine = 0;  // the last password line of the most recent selection
+};
+/// Applies one line, as read, of the current menu file (the findings' place
+/// moves on by one line): a selection, a directive, or a password, which asks
+/// for the file's password when no selection of the file came first and else
+/// guards the last selection. False when the file's password was refused:
+/// the rest of the file is then discarded.
+bool ReadMenuLine(const std::string& raw, MenuFileReading& reading);
+/// Ends a file read to its end: the findings of its last block.
+void EndMenuFileReading(MenuFileReading& reading);
 /// True when the named file can be opened for reading.
 bool MenuFileExists(const std::string& name);
 /// The search list when loading starts: the PATH separator followed by the

@@ -1,21 +1,27 @@
-// Fuzzes menu-file reading: every line through preparation, classification
-// and its effect on the model, then the same bytes as a menu file through
-// the whole loader. No input may crash, hang or exhaust memory.
+// Fuzzes menu-file reading and what follows from it: every line through the
+// loader's own line reading, then the same bytes as a menu file through the
+// whole loader, the tree build and the batch writer for the first selection
+// and function key. No input may crash, hang or exhaust memory, and the
+// tables and the tree keep their rules.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "batch/batch_writer.h"
 #include "core/error_trap.h"
 #include "core/machine.h"
 #include "core/store.h"
-#include "core/text.h"
 #include "core/text_file.h"
 #include "menufile/loader.h"
 #include "menufile/menu_line.h"
+#include "tree/menu_tree.h"
+#include "ui/run_selection.h"
 
 namespace quendril {
 namespace {
@@ -32,19 +38,17 @@ class FuzzConsole : public Console {
   void MoveCursor(int row, int column) override {
     if (row < 1 || row > 25 || column < 1 || column > 80) std::abort();
     row_ = row;
-    col_ = column;
+    col_ = static_cast<size_t>(column);
   }
   void ShowCursor(bool) override {}
   void SetCursorShape(int, int) override {}
-  void Write(const std::string& text) override {
-    col_ = std::min<size_t>(81, static_cast<size_t>(col_) + text.size());
-  }
+  void Write(const std::string& text) override { col_ = std::min<size_t>(81, col_ + text.size()); }
   void LineEnd() override {
     col_ = 1;
     if (row_ < 25) ++row_;
   }
   int CursorRow() override { return row_; }
-  int CursorColumn() override { return col_; }
+  int CursorColumn() override { return static_cast<int>(col_); }
   int ReadCell(int, int) override { return ' '; }
   void Tone(double, double) override {}
   void Bell() override {}
@@ -68,64 +72,50 @@ class FuzzConsole : public Console {
 };
 
 FuzzConsole console;
-std::string work_dir;
+std::string work_dir;  // absolute: the fuzzer's own current directory stays as it was
+
+std::string InWorkDir(const char* name) { return work_dir + "/" + name; }
 
 void ResetMachine() {
   ResetModel();
   Machine& machine = TheMachine();
   machine.console = &console;
   machine.mouse = nullptr;
+  machine.clock = nullptr;
   machine.environment = {"A=%A%", "B=b%B%", "C=%A%%B%%C%", "D=%", "NAME=fuzz", "PATH=" + work_dir + "::/"};
-  gSettings.searchPath = true;
+  machine.systemMenuDirectory.clear();
 }
 
-// Each line on its own through the functions the loader and the batch writer use.
+// Each line on its own through the loader's line reading, and through the
+// helpers that the batch writer uses on the same lines.
 void FuzzLines(const std::string& data) {
   ResetMachine();
+  gSettings.searchPath = true;
   gStore.fileCount = 1;
   gStore.currentFile = 1;
-  gStore.files[1].name = "FUZZ.MNU";
+  gStore.files[1].name = InWorkDir("FUZZ.MNU");
+  MenuFileReading reading;
   size_t start = 0;
   while (start <= data.size()) {
     size_t end = data.find('\n', start);
     if (end == std::string::npos) end = data.size();
-    std::string line = PrepareMenuLine(data.substr(start, end - start));
+    const std::string raw = data.substr(start, end - start);
     start = end + 1;
     bool append = false;
-    (void)CutOutputName(DirectiveArgument(UpperCase(line)), append);
+    const std::string line = PrepareMenuLine(raw);
+    (void)CutOutputName(DirectiveArgument(line), append);
     (void)FunctionKeyNumber(line);
     try {
-      switch (ClassifyLine(line)) {
-        case LineKind::kCommand:
-          break;
-        case LineKind::kSelection:
-          ApplySelectionLine(line);
-          break;
-        case LineKind::kDirective:
-          ApplyDirectiveLine(line);
-          break;
-      }
+      if (!ReadMenuLine(raw, reading)) reading = MenuFileReading{};  // refused: as at a new file
     } catch (const ProgramEnd&) {
       return;  // the limit error: the loader would end here as well
     }
   }
+  EndMenuFileReading(reading);
 }
 
-void FuzzLoader(const std::string& data) {
-  std::FILE* file = std::fopen("FUZZ.MNU", "wb");
-  if (file == nullptr) std::abort();
-  std::fwrite(data.data(), 1, data.size(), file);
-  std::fclose(file);
-  ResetMachine();
-  gSettings.searchPath = false;
-  gStore.fileCount = 1;
-  gStore.files[1].name = "FUZZ.MNU";
-  try {
-    LoadMenuFiles();
-  } catch (const ProgramEnd&) {
-  }
-  CloseAllTextFiles();
-  // Every table within its capacity, every reference in range.
+// The rules that no loaded file may break in the tables.
+void CheckTables() {
   if (gStore.fileCount < 0 || gStore.fileCount > kMaxMenuFiles) std::abort();
   if (gStore.selectionCount < 0 || gStore.selectionCount > kMaxSelections) std::abort();
   for (int i = 1; i <= gStore.selectionCount; ++i) {
@@ -136,13 +126,78 @@ void FuzzLoader(const std::string& data) {
   }
 }
 
+// The tree's rules that a crash would hide: counts within capacity, every
+// item a table entry, every submenu's parent built before it.
+void CheckTree() {
+  if (gStore.menuCount < 1 || gStore.menuCount > kMaxMenus) std::abort();
+  for (int m = 1; m <= gStore.menuCount; ++m) {
+    const Menu& menu = gStore.menus[static_cast<size_t>(m)];
+    if (menu.itemCount < 0 || menu.itemCount > kMaxItems) std::abort();
+    if (m > 1 && (menu.parentMenu < 1 || menu.parentMenu >= m)) std::abort();
+    for (int k = 1; k <= menu.itemCount; ++k) {
+      const int item = menu.items[static_cast<size_t>(k)];
+      if (item < 1 || item > kMaxSelections) std::abort();
+    }
+  }
+}
+
+// Writes the batch file for a choice, into the work directory whatever the
+// file's output directive names, so that no input writes anywhere else.
+void WriteChoice(int file_index, const std::string& line) {
+  for (int i = 1; i <= gStore.fileCount; ++i) gStore.files[static_cast<size_t>(i)].outputName = InWorkDir("OUT.BAT");
+  try {
+    WriteBatchFile(file_index, line);
+  } catch (const ProgramEnd&) {
+  }
+  CloseAllTextFiles();
+}
+
+void FuzzLoader(const std::string& data) {
+  const std::string name = InWorkDir("FUZZ.MNU");
+  std::FILE* file = std::fopen(name.c_str(), "wb");
+  if (file == nullptr) std::abort();
+  std::fwrite(data.data(), 1, data.size(), file);
+  std::fclose(file);
+  ResetMachine();
+  gStore.fileCount = 1;
+  gStore.files[1].name = name;
+  try {
+    LoadMenuFiles();
+  } catch (const ProgramEnd&) {
+    CloseAllTextFiles();
+    CheckTables();
+    return;  // the run would end here
+  }
+  CloseAllTextFiles();
+  CheckTables();
+  try {
+    BuildMenuTree();
+  } catch (const ProgramEnd&) {
+    return;
+  }
+  CheckTree();
+  if (gStore.selectionCount >= 1) WriteChoice(gStore.selections[1].fileIndex, SelectionLine(1));
+  for (int key = 1; key <= kFunctionKeys; ++key) {
+    const FunctionKey& entry = gStore.keys[static_cast<size_t>(key)];
+    if (entry.definingLine.empty()) continue;
+    WriteChoice(entry.fileIndex, entry.definingLine);
+    break;
+  }
+}
+
+void RemoveWorkDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(work_dir, ignored);
+}
+
 }  // namespace
 }  // namespace quendril
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   char pattern[] = "/tmp/quendril-fuzz-XXXXXX";
-  if (mkdtemp(pattern) == nullptr || chdir(pattern) != 0) std::abort();
+  if (mkdtemp(pattern) == nullptr) std::abort();
   quendril::work_dir = pattern;
+  std::atexit(quendril::RemoveWorkDir);
   return 0;
 }
 
