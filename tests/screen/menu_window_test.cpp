@@ -190,6 +190,8 @@ TEST_F(MenuWindowTest, TwentyFirstWindowRaisesTheLimitErrorBeforeDrawing) {
   for (int i = 0; i < 2 * kMaxWindows; ++i) NextRandom();
 
   EXPECT_THROW(OpenMenuWindow(), ProgramEnd);
+  EXPECT_NE(console_->Screen().find("Limit: 20 open windows, passed at the menu "), std::string::npos)
+      << console_->Screen();
   EXPECT_EQ(gStore.depth, kMaxWindows);
   EXPECT_EQ(gStore.screenImage, image);
   EXPECT_EQ(Window(kMaxWindows).topRow, top.topRow);

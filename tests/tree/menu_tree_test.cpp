@@ -227,18 +227,19 @@ TEST_F(MenuTreeTest, LimitsAtCapacityAndOnePast) {
     const char* what;
     std::vector<std::string> paths;
     bool fits;
+    const char* limit;  // the line that names the limit passed
   } cases[] = {
-      {"700 entries: 686 selections, 14 names", SpreadOver(14, 686), true},
-      {"701st entry: a 15th name", SpreadOver(15, 686), false},
-      {"701st entry: a 687th selection", SpreadOver(14, 687), false},
-      {"150 menus", MenusBelow(48), true},
-      {"151st menu", MenusBelow(49), false},
-      {"50 selections in the root", ItemsIn("", 50, 0), true},
-      {"51st selection in the root", ItemsIn("", 51, 0), false},
-      {"50 items, the last a submenu", ItemsIn("", 49, 1), true},
-      {"51st item a submenu", ItemsIn("", 50, 1), false},
-      {"50 items in a submenu", ItemsIn("\\Sub", 20, 30), true},
-      {"51 items in a submenu", ItemsIn("\\Sub", 21, 30), false},
+      {"700 entries: 686 selections, 14 names", SpreadOver(14, 686), true, ""},
+      {"701st entry: a 15th name", SpreadOver(15, 686), false, "Limit: 700 selections and menu names, passed at the menu name"},
+      {"701st entry: a 687th selection", SpreadOver(14, 687), false, "Limit: 700 selections and menu names, passed at the menu name"},
+      {"150 menus", MenusBelow(48), true, ""},
+      {"151st menu", MenusBelow(49), false, "Limit: 150 menus, passed at the menu "},
+      {"50 selections in the root", ItemsIn("", 50, 0), true, ""},
+      {"51st selection in the root", ItemsIn("", 51, 0), false, "Limit: 50 items in a menu, passed in the root menu."},
+      {"50 items, the last a submenu", ItemsIn("", 49, 1), true, ""},
+      {"51st item a submenu", ItemsIn("", 50, 1), false, "Limit: 50 items in a menu, passed in the root menu."},
+      {"50 items in a submenu", ItemsIn("\\Sub", 20, 30), true, ""},
+      {"51 items in a submenu", ItemsIn("\\Sub", 21, 30), false, "Limit: 50 items in a menu, passed in the menu \\Sub."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -251,6 +252,7 @@ TEST_F(MenuTreeTest, LimitsAtCapacityAndOnePast) {
     EXPECT_THROW(BuildMenuTree(), ProgramEnd);
     EXPECT_NE(console_->Screen().find("Error - You have exceeded Quendril limits!"), std::string::npos);
     EXPECT_NE(console_->Screen().find("You must use less selections or Menufiles."), std::string::npos);
+    EXPECT_NE(console_->Screen().find(c.limit), std::string::npos) << console_->Screen();
     EXPECT_LE(gStore.menuCount, kMaxMenus);
     for (int m = 1; m <= gStore.menuCount; ++m) EXPECT_LE(gStore.menus[static_cast<size_t>(m)].itemCount, kMaxItems);
   }
