@@ -190,7 +190,7 @@ int CheckMenuFiles(const std::vector<std::string>& arguments, std::ostream& out)
 int ShowMenuTree(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
   const int run_status = LoadSilently(arguments);
   if (run_status == kExitDone) {
-    out << Cp437ToUtf8(gSettings.title) << '\n';
+    out << Cp437ToUtf8(gSettings.title.substr(0, static_cast<size_t>(MaxWindowWidth()))) << '\n';  // as the window cuts it
     PrintMenu(1, 1, out);
     PrintKeys(out);
   }

@@ -161,6 +161,29 @@ TEST_F(CheckTest, FindingsOfTheCommandLineAndTheDefaultFile) {
   EXPECT_EQ(status, 1);
 }
 
+TEST_F(CheckTest, TheTreeShowsTheMenusAsTheUserSeesThem) {
+  TempDir dir;
+  dir.Write("M.MNU", "*TIT=" + Many('t', 75) + "\n*OUT=GO.BAT /APP\n*FKE 2=Two\nX\n*FKE=\nY\n*\\B\\b\nX\n"
+                     "*\\A\n*NOT=a note\n*PAS=pw\nX\n*\\B\\C\\c\nX\n*LIN=N\n");
+  dir.Write("N.MNU", "*\\" + Many('l', 62) + "\nX\n");
+  std::ostringstream out, err;
+  EXPECT_EQ(ShowMenuTree({"M"}, out, err), 1);
+  EXPECT_EQ(out.str(), Many('t', 72) + "\n"
+                       "  ◄B►\n"
+                       "    ◄C►\n"
+                       "      c  >> GO.BAT\n"
+                       "    b  >> GO.BAT\n"
+                       "  A  [password]  >> GO.BAT\n"
+                       "      note: a note\n"
+                       "  " + Many('l', 60) + "  > QDTEMP.BAT\n"
+                       "Function-key bar:\n"
+                       "  F1 (no label)  >> GO.BAT\n"
+                       "  F2 Two  >> GO.BAT\n");
+  EXPECT_EQ(err.str(), "N.MNU:1: warning: label cut to its first 60 characters: \"" + Many('l', 60) + "\"\n"
+                       "quendril: warning: title cut to its first 72 characters on a screen of 80 columns: \"" +
+                       Many('t', 72) + "\"\n");
+}
+
 TEST_F(CheckTest, TheSearchAlongPathIsTheRunsOwn) {
   TempDir dir;
   dir.Write("menus/W.MNU", "*\\A\nX\n*XYZ\n");
