@@ -53,9 +53,39 @@ TerminalConsole* g_console = nullptr;
 int g_final_row = 1;                    // the row below the program's last text
 bool g_at_exit_registered = false;
 
-const int kEndSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+// Every signal whose default action ends the process (SIGPIPE and SIGXFSZ
+// are ignored by main, so that they fail as errors the trap reports), and
+// the real-time signals, whose default ends it too.
+const int kEndSignals[] = {SIGTERM, SIGHUP,  SIGINT,    SIGQUIT, SIGSEGV, SIGABRT, SIGBUS,  SIGFPE,
+                           SIGILL,  SIGTRAP, SIGUSR1,   SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+                           SIGXFSZ, SIGSYS,  SIGPIPE,   SIGIO,   SIGPWR,  SIGSTKFLT};
 const int kWakeSignals[] = {SIGWINCH, SIGCONT};
 struct sigaction g_old_actions[NSIG];
+
+// Calls `use` for each signal that OnEndSignal handles.
+template <typename Use>
+void ForEachEndSignal(Use use) {
+  for (int s : kEndSignals) use(s);
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) use(s);
+}
+
+// Holds back a stop (SIGTSTP) while the terminal's modes change, so that a
+// stop never finds them half set up or half given back.
+class StopsHeldBack {
+ public:
+  StopsHeldBack() {
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    sigprocmask(SIG_BLOCK, &stop, &old_);
+  }
+  ~StopsHeldBack() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+  StopsHeldBack(const StopsHeldBack&) = delete;
+  StopsHeldBack& operator=(const StopsHeldBack&) = delete;
+
+ private:
+  sigset_t old_;
+};
 
 void WriteAll(const char* text, size_t length) {
   while (length > 0) {
@@ -90,29 +120,79 @@ void OnWakeSignal(int signal_number) {
   errno = saved_errno;
 }
 
+// A stop (Ctrl-Z where the terminal sends it, or kill -TSTP): the terminal is
+// given back as at the end, mouse reports off, and the process stops as the
+// default action would. On continuing, the program's modes come back at once
+// and the wake pipe has the screen drawn again (SIGCONT).
+void OnStopSignal(int signal_number) {
+  int saved_errno = errno;
+  const bool was_active = g_active != 0;
+  struct termios program_modes;
+  bool have_modes = false;
+  if (was_active) {
+    have_modes = tcgetattr(STDIN_FILENO, &program_modes) == 0;
+    if (g_mouse_on) WriteAll(kMouseOff, sizeof kMouseOff - 1);
+    WriteAll(g_restore_text, static_cast<size_t>(g_restore_length));
+    if (g_have_termios) tcsetattr(STDIN_FILENO, TCSADRAIN, &g_saved_termios);
+  }
+  struct sigaction stop {}, ours {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  sigaction(signal_number, &stop, &ours);
+  raise(signal_number);
+  sigset_t just_this, old_mask;
+  sigemptyset(&just_this);
+  sigaddset(&just_this, signal_number);
+  sigprocmask(SIG_UNBLOCK, &just_this, &old_mask);  // stopped here until SIGCONT
+  sigprocmask(SIG_SETMASK, &old_mask, nullptr);
+  sigaction(signal_number, &ours, nullptr);
+  if (was_active && g_active) {
+    if (have_modes) tcsetattr(STDIN_FILENO, TCSADRAIN, &program_modes);
+    // Also where no stop happened (a process group without a shell to
+    // continue it is not stopped): the screen and mouse come back either way.
+    char byte = static_cast<char>(SIGCONT);
+    if (g_wake_pipe[1] >= 0) (void)!write(g_wake_pipe[1], &byte, 1);
+  }
+  errno = saved_errno;
+}
+
+// Installed before curses starts, so that curses, which sets up handlers of
+// its own only where a signal has none, adds no stop or resize handler.
 void InstallHandlers() {
   struct sigaction action {};
-  sigemptyset(&action.sa_mask);
-  for (int s : kEndSignals) sigaddset(&action.sa_mask, s);
+  sigfillset(&action.sa_mask);
   action.sa_handler = OnEndSignal;
-  for (int s : kEndSignals) {
+  ForEachEndSignal([&](int s) {
     struct sigaction old {};
     sigaction(s, nullptr, &old);
-    if (old.sa_handler == SIG_IGN) continue;  // e.g. SIGHUP under nohup stays ignored
+    if (old.sa_handler == SIG_IGN) return;  // e.g. SIGHUP under nohup stays ignored
     g_old_actions[s] = old;
     sigaction(s, &action, nullptr);
-  }
-  action.sa_handler = OnWakeSignal;
+  });
+  action.sa_handler = OnStopSignal;
   action.sa_flags = SA_RESTART;
+  {
+    struct sigaction old {};
+    sigaction(SIGTSTP, nullptr, &old);
+    if (old.sa_handler != SIG_IGN) {
+      g_old_actions[SIGTSTP] = old;
+      sigaction(SIGTSTP, &action, nullptr);
+    }
+  }
+  sigemptyset(&action.sa_mask);
+  action.sa_handler = OnWakeSignal;
   for (int s : kWakeSignals) sigaction(s, &action, &g_old_actions[s]);
 }
 
 void RemoveHandlers() {
-  for (int s : kEndSignals) {
+  ForEachEndSignal([](int s) {
     struct sigaction current {};
     sigaction(s, nullptr, &current);
     if (current.sa_handler == OnEndSignal) sigaction(s, &g_old_actions[s], nullptr);
-  }
+  });
+  struct sigaction current {};
+  sigaction(SIGTSTP, nullptr, &current);
+  if (current.sa_handler == OnStopSignal) sigaction(SIGTSTP, &g_old_actions[SIGTSTP], nullptr);
   for (int s : kWakeSignals) sigaction(s, &g_old_actions[s], nullptr);
 }
 
@@ -288,6 +368,7 @@ TerminalConsole::TerminalConsole() {
     g_at_exit_registered = true;
   }
   InstallHandlers();
+  StopsHeldBack stops_held_back;  // a stop during the set-up waits for its end
   g_active = 1;
 
   if (newterm(nullptr, stdout, stdin) == nullptr) {
@@ -299,7 +380,14 @@ TerminalConsole::TerminalConsole() {
   raw();
   noecho();
   nonl();
-  meta(stdscr, TRUE);
+  // Eight-bit input without curses' meta(), which would also switch the
+  // terminal's meta mode on (xterm's 1034) and leave it on at the end.
+  if (struct termios modes; tcgetattr(STDIN_FILENO, &modes) == 0) {
+    modes.c_iflag &= ~static_cast<tcflag_t>(ISTRIP);
+    modes.c_cflag = (modes.c_cflag & ~static_cast<tcflag_t>(CSIZE | PARENB)) | CS8;
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &modes);
+    def_prog_mode();
+  }
   intrflush(stdscr, FALSE);
   leaveok(stdscr, FALSE);
   clearok(curscr, TRUE);
@@ -348,6 +436,9 @@ TerminalConsole::TerminalConsole() {
   mouse_.SetBounds(rows_, columns_);
   ComposeRestore();
   DrawAll();
+  // Keys typed before the menu was there (during the last command, say) are
+  // not meant for it: they would choose before the user has seen anything.
+  tcflush(STDIN_FILENO, TCIFLUSH);
 }
 
 TerminalConsole::~TerminalConsole() {
@@ -358,6 +449,7 @@ TerminalConsole::~TerminalConsole() {
 
 void TerminalConsole::Restore() {
   if (!g_active) return;
+  StopsHeldBack stops_held_back;  // a stop now finds the terminal given back
   g_active = 0;
   if (g_mouse_on) {
     WriteAll(kMouseOff, sizeof kMouseOff - 1);
@@ -512,9 +604,15 @@ void TerminalConsole::Flush() {
 
 void TerminalConsole::HandleSignals() {
   char bytes[64];
-  bool woken = false;
-  while (g_wake_pipe[0] >= 0 && read(g_wake_pipe[0], bytes, sizeof bytes) > 0) woken = true;
+  bool woken = false, continued = false;
+  for (ssize_t n; g_wake_pipe[0] >= 0 && (n = read(g_wake_pipe[0], bytes, sizeof bytes)) > 0;) {
+    woken = true;
+    continued = continued || std::memchr(bytes, SIGCONT, static_cast<size_t>(n)) != nullptr;
+  }
   if (!woken) return;
+  // After a stop the cursor was shown behind curses' back: curses is told,
+  // so that hiding it again is sent.
+  if (continued) curs_set(1);
   // A resize, or a continue after a stop: the terminal's size and modes may
   // have changed. The program's screen keeps its size; what fits is shown.
   int height = 0, width = 0;

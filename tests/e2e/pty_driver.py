@@ -41,6 +41,7 @@ KEYS = {
 MODE_MOUSE_ANY = 1003 << 5
 MODE_MOUSE_SGR = 1006 << 5
 MODE_MOUSE_BUTTONS = 1000 << 5
+MODE_META = 1034 << 5
 
 
 class _Screen(pyte.Screen):
@@ -109,7 +110,7 @@ class Timeout(AssertionError):
 
 class Session:
     def __init__(self, argv, term="xterm-256color", rows=25, cols=80, env=None, cwd=None,
-                 lang="C.UTF-8", stdin_tty=True):
+                 lang="C.UTF-8", stdin_tty=True, job_control=False):
         self.rows, self.cols = rows, cols
         self.screen = _Screen(cols, rows)
         self.stream = _Stream(self.screen)
@@ -130,11 +131,34 @@ class Session:
         attributes[3] |= termios.ECHO | termios.ICANON | termios.ISIG | termios.IEXTEN
         termios.tcsetattr(self.slave, termios.TCSANOW, attributes)
         self.modes_before = termios.tcgetattr(self.slave)
+        # With job_control, the program runs as a shell's foreground job: in a
+        # process group of its own below a session leader that waits for it,
+        # so that a stop really stops it (a session leader's own group is
+        # orphaned, and the kernel does not stop those). The leader stays
+        # out of the way and ends as the program ended.
+        self.target = None
+        ready_read, ready_write = os.pipe() if job_control else (None, None)
         self.pid = os.fork()
         if self.pid == 0:  # the child: the pty becomes its controlling terminal
             try:
                 os.setsid()
                 fcntl.ioctl(self.slave, termios.TIOCSCTTY, 0)
+                if job_control:
+                    job = os.fork()
+                    if job != 0:
+                        os.setpgid(job, job)
+                        signal.signal(signal.SIGTTOU, signal.SIG_IGN)
+                        os.tcsetpgrp(self.slave, job)
+                        os.write(ready_write, b"%d\n" % job)
+                        _, status = os.waitpid(job, 0)
+                        if os.WIFSIGNALED(status):
+                            number = os.WTERMSIG(status)
+                            signal.signal(number, signal.SIG_DFL)
+                            os.kill(os.getpid(), number)
+                        os._exit(os.waitstatus_to_exitcode(status) & 0xFF)
+                    os.setpgid(0, 0)
+                    while os.tcgetpgrp(self.slave) != os.getpid():
+                        time.sleep(0.001)
                 if stdin_tty:
                     os.dup2(self.slave, 0)
                 else:
@@ -148,6 +172,10 @@ class Session:
                 os.execve(argv[0], argv, environment)
             finally:
                 os._exit(127)
+        if job_control:
+            os.close(ready_write)
+            with os.fdopen(ready_read) as ready:
+                self.target = int(ready.readline())
 
     # --- input ---
     def send(self, data):
@@ -174,7 +202,7 @@ class Session:
         self.mouse(row, col, button, release=True)
 
     def signal(self, number):
-        os.kill(self.pid, number)
+        os.kill(self.target or self.pid, number)
 
     def resize(self, rows, cols, signal_child=True):
         """Changes the pty's size (the kernel sends SIGWINCH) and the screen's."""
@@ -229,6 +257,23 @@ class Session:
                 if not self.contains(text):
                     raise Timeout("program ended before %r showed; screen:\n%s" % (text, "\n".join(self.text())))
 
+    def wait_stopped(self, timeout=5.0):
+        """Waits until the program (started with job_control) is stopped; raises Timeout."""
+        deadline = time.monotonic() + timeout
+        while True:
+            try:
+                with open("/proc/%d/stat" % self.target) as f:
+                    state = f.read().rsplit(")", 1)[1].split()[0]
+            except OSError:
+                state = "gone"
+            if state == "T":
+                return
+            if state in ("gone", "Z") or self.exited():
+                raise Timeout("program ended instead of stopping; screen:\n%s" % "\n".join(self.text()))
+            if time.monotonic() > deadline:
+                raise Timeout("program did not stop")
+            self.pump(0.01)
+
     def exited(self):
         if self.status is None:
             pid, status = os.waitpid(self.pid, os.WNOHANG)
@@ -258,10 +303,13 @@ class Session:
         """What the program left changed: modes, mouse reports, cursor, alternate screen."""
         problems = []
         before, after = self.modes_before, self.modes_after()
-        for index, name in ((0, "iflag"), (1, "oflag"), (3, "lflag")):
+        for index, name in ((0, "iflag"), (1, "oflag"), (2, "cflag"), (3, "lflag")):
             if before[index] != after[index]:
                 problems.append("%s %#o, was %#o" % (name, after[index], before[index]))
-        for mode, name in ((MODE_MOUSE_ANY, "1003"), (MODE_MOUSE_SGR, "1006"), (MODE_MOUSE_BUTTONS, "1000")):
+        if before[6] != after[6]:
+            problems.append("control characters %r, were %r" % (after[6], before[6]))
+        for mode, name in ((MODE_MOUSE_ANY, "1003"), (MODE_MOUSE_SGR, "1006"), (MODE_MOUSE_BUTTONS, "1000"),
+                           (MODE_META, "meta 1034")):
             if mode in self.screen.mode:
                 problems.append("mouse mode %s still on" % name)
         if self.screen.cursor.hidden:

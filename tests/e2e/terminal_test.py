@@ -139,15 +139,74 @@ class EndsTest(E2E):
         self.assertTrue(os.path.exists(os.path.join(self.dir.name, "QDTEMP.BAT")), "the choice wrote its file")
 
     def test_signals_from_outside_restore_the_terminal(self):
-        for number in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
-            with self.subTest(signal=signal.Signals(number).name):
+        # Every signal whose default action ends a process. Under the address
+        # sanitizer the faults end through its report (status 1) instead.
+        faults = (signal.SIGSEGV, signal.SIGBUS, signal.SIGFPE, signal.SIGILL)
+        table = (signal.SIGTERM, signal.SIGHUP, signal.SIGINT, signal.SIGQUIT, signal.SIGABRT,
+                 signal.SIGUSR1, signal.SIGUSR2, signal.SIGALRM, signal.SIGVTALRM, signal.SIGPROF,
+                 signal.SIGXCPU, signal.SIGIO, signal.SIGPWR, signal.SIGSYS, signal.SIGTRAP,
+                 signal.SIGRTMIN, signal.SIGRTMAX) + faults
+        for number in table:
+            with self.subTest(signal=signal.Signals(number).name if number in signal.Signals._value2member_map_
+                              else number):
                 s = self.start_menu()
                 self.assertIn(1003 << 5, s.screen.mode, "the menu file's mouse directive switched reports on")
                 self.assertTrue(s.screen.cursor.hidden, "the menu hides the cursor")
                 s.signal(number)
-                self.assertEqual(s.exit_code(), -number)
+                code = s.exit_code()
                 self.assertEqual(s.restored_problems(), [])
+                if number in faults:
+                    self.assertNotEqual(code, 0)  # the sanitizer's report may fill the screen
+                    continue
+                self.assertEqual(code, -number)
                 self.assertTrue(s.contains("Work menus"), "the last screen stays readable")
+
+    def test_a_file_size_signal_is_ignored(self):
+        s = self.start_menu()
+        s.signal(signal.SIGXFSZ)
+        s.pump(0.3)
+        self.assertFalse(s.exited(), "SIGXFSZ ended the program")
+        s.key("Escape")
+        self.assertEqual(s.exit_code(), 0)
+        self.assertEqual(s.restored_problems(), [])
+
+    def test_stop_gives_the_terminal_back_and_continue_takes_it_again(self):
+        s = self.start_menu(job_control=True)
+        s.signal(signal.SIGTSTP)
+        s.wait_stopped()
+        s.pump(0.2)
+        self.assertEqual(s.restored_problems(), [], "while stopped")
+        s.signal(signal.SIGCONT)
+        s.wait_for("Work menus")
+        deadline = time.monotonic() + 5
+        while (1003 << 5) not in s.screen.mode or not s.screen.cursor.hidden:
+            self.assertLess(time.monotonic(), deadline, "mouse reports and the hidden cursor came not back")
+            s.pump(0.05)
+        s.key("Down", "Escape")
+        self.assertEqual(s.exit_code(), 0)
+        self.assertEqual(s.row(1), "Menus closed.")
+        self.assertEqual(s.restored_problems(), [])
+
+    def test_stop_at_any_moment_of_the_end_leaves_the_terminal_restored(self):
+        # A stop that arrives while the program gives the terminal back, or
+        # just after: stopped or not, the terminal is back as it was.
+        for delay in (0.0, 0.002, 0.005, 0.01, 0.02, 0.04):
+            with self.subTest(delay=delay):
+                s = self.start_menu(job_control=True)
+                s.send("\x1b")
+                time.sleep(delay)
+                if not s.exited():
+                    s.signal(signal.SIGTSTP)
+                try:
+                    s.wait_stopped(timeout=1)
+                    s.pump(0.1)
+                    self.assertEqual(s.restored_problems(), [], "while stopped")
+                    s.signal(signal.SIGCONT)
+                except Timeout:
+                    pass  # it had ended before the stop came
+                self.assertEqual(s.exit_code(), 0)
+                self.assertEqual(s.restored_problems(), [])
+                self.assertTrue(s.contains("Menus closed."))
 
     def test_typed_break_keys_are_keys_not_signals(self):
         s = self.start_menu()
