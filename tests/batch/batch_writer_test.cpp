@@ -16,7 +16,6 @@
 #include "core/error_trap.h"
 #include "core/store.h"
 #include "core/text.h"
-#include "menufile/menu_line.h"
 #include "support/fixture.h"
 
 namespace quendril::testing {
@@ -579,7 +578,6 @@ TEST_F(BatchWriterTest, MenuFileThatBecameWritableByEveryUserIsNotReadAgain) {
 
 TEST_F(BatchWriterTest, LinesWithReferencesAreFoundAsTheLoaderExpandedThem) {
   SetEnvironment({"WHO=Alice", "EMPTY="});
-  if (ExpandLineReferences("*%WHO%") == "*%WHO%") GTEST_SKIP() << "reference expansion not built";
   dir_.Write("M.MNU", Dos({"*\\Hello %WHO%", "echo %WHO%", "*FKE 2=%WHO%", "F2", "  *\\Odd%EMPTY%",
                            "ODD", "*\\Hello Alice", "LITERAL"}));
   DeclareFile(1, "M.MNU", "OUT.BAT", false, false);

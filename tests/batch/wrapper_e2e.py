@@ -1,22 +1,20 @@
 #!/usr/bin/env python3
 """The real program under the calling script in a pseudo-terminal: a selection
 in a submenu, then a function key, then Escape; the commands the menu wrote
-run in between, and the menu comes back after each.
+run in between, and the menu comes back after each. Every step waits on what
+it checks (the screen, the commands' file, the end) with a generous deadline.
 
 Usage: wrapper_e2e.py path/to/quendril-menu path/to/quendril
 """
-import fcntl
 import glob
 import os
-import pty
-import select
 import shutil
-import struct
-import subprocess
 import sys
 import tempfile
-import termios
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "e2e"))
+from pty_driver import Session, Timeout  # noqa: E402
 
 MENU = (
     "*TIT=E2E\r\n"
@@ -29,59 +27,43 @@ MENU = (
     "echo key >>ran\r\n"
 )
 
-
-def drain(fd, quiet=0.8, limit=20.0):
-    """Reads what the terminal shows until it has been quiet for `quiet` seconds."""
-    data = b""
-    deadline = time.time() + limit
-    last = time.time()
-    while time.time() < deadline:
-        ready, _, _ = select.select([fd], [], [], 0.1)
-        if ready:
-            try:
-                chunk = os.read(fd, 65536)
-            except OSError:
-                break
-            if not chunk:
-                break
-            data += chunk
-            last = time.time()
-        elif time.time() - last > quiet:
-            break
-    return data
+# Written once by each start of the program, in its header box.
+HEADER = b"Cascading menus for the text console"
 
 
-def wait_for(path, text, limit=10.0):
-    deadline = time.time() + limit
-    while time.time() < deadline:
+def wait_for_file(path, text, limit=10.0):
+    deadline = time.monotonic() + limit
+    while time.monotonic() < deadline:
         if os.path.exists(path) and open(path).read() == text:
             return True
-        time.sleep(0.1)
+        time.sleep(0.05)
     return False
+
+
+def wait_menu(s, starts):
+    """Waits until the program has started `starts` times and drawn its highlight."""
+    s.wait_until(lambda: s.raw.count(HEADER) >= starts and s.highlight() != "", "menu start %d" % starts)
 
 
 def main():
     wrapper, program = (os.path.abspath(p) for p in sys.argv[1:3])
     work = tempfile.mkdtemp(prefix="quendril-e2e-")
     failures = []
+    s = None
     try:
         with open(os.path.join(work, "WORK.MNU"), "w", newline="") as f:
             f.write(MENU)
-        env = dict(os.environ, TERM="xterm", QUENDRIL_PROGRAM=program, QUENDRIL_SILENT="1",
-                   LINES="25", COLUMNS="80", TMPDIR=work)
-        master, slave = pty.openpty()
-        os.set_blocking(master, True)
-        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-        proc = subprocess.Popen(["sh", wrapper, "work"], cwd=work, env=env, stdin=slave,
-                                stdout=slave, stderr=slave, start_new_session=True)
-        os.close(slave)
+        s = Session(["/bin/sh", wrapper, "work"], term="xterm", cwd=work,
+                    env={"QUENDRIL_PROGRAM": program, "TMPDIR": work})
         ran = os.path.join(work, "ran")
 
-        drain(master)                          # the desktop and the root window
-        for key in (b"\r", b"\r", b"\r"):       # open Sub, open Deep, run "Run me"
-            os.write(master, key)
-            drain(master, quiet=0.4)
-        if not wait_for(ran, "prologue\nselection\n"):
+        wait_menu(s, 1)                        # the desktop and the root window
+        s.key("Enter")                         # open Sub ...
+        s.wait_ready("Deep")
+        s.key("Enter")                         # ... open Deep ...
+        s.wait_ready("Run me")
+        s.key("Enter")                         # ... run "Run me"
+        if not wait_for_file(ran, "prologue\nselection\n"):
             failures.append("the selection's commands did not run")
         # The batch file is made in the script's private directory, not in
         # the working directory, and lives until the script ends.
@@ -95,31 +77,32 @@ def main():
         if os.path.exists(os.path.join(work, "QDTEMP.BAT")):
             failures.append("QDTEMP.BAT was made in the working directory")
 
-        drain(master)                          # the menu again
-        os.write(master, b"\x1bOQ")            # F2
-        if not wait_for(ran, "prologue\nselection\nprologue\nkey\n"):
+        wait_menu(s, 2)                        # the menu again
+        s.send(b"\x1bOQ")                      # F2
+        if not wait_for_file(ran, "prologue\nselection\nprologue\nkey\n"):
             failures.append("the function key's commands did not run")
 
-        drain(master)
-        os.write(master, b"\x1b")              # Escape on the root menu
-        screen = drain(master)
+        wait_menu(s, 3)
+        s.key("Escape")                        # Escape on the root menu
         try:
-            status = proc.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            proc.kill()
+            status = s.exit_code(timeout=10)
+        except Timeout:
             status = None
             failures.append("the wrapper did not end after Escape")
         if status not in (0, None):
             failures.append("wrapper status %r" % status)
-        if b"Menu closed." not in screen:
+        if not s.contains("Menu closed."):
             failures.append("the exit message is not on the terminal after Escape")
         if open(ran).read() != "prologue\nselection\nprologue\nkey\n":
             failures.append("something ran again after Escape: %r" % open(ran).read())
         leftovers = [n for n in os.listdir(work) if n not in ("WORK.MNU", "ran")]
         if leftovers:
             failures.append("temporary files left: %r" % leftovers)
-        os.close(master)
+    except Timeout as error:
+        failures.append(str(error))
     finally:
+        if s is not None:
+            s.close()
         shutil.rmtree(work, ignore_errors=True)
     for failure in failures:
         print("FAIL:", failure)

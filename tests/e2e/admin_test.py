@@ -85,7 +85,7 @@ class AdminTest(unittest.TestCase):
                 self.addCleanup(s.close)
                 s.wait_for(words, timeout=8)
                 if status == 0:
-                    s.pump(0.3)
+                    s.wait_ready()
                     s.key("Escape")
                 self.assertEqual(s.exit_code(), status)
         done = subprocess.run([script, "GOOD"], cwd=self.dir.name, stdin=subprocess.DEVNULL,

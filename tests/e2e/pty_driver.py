@@ -274,6 +274,38 @@ class Session:
                 raise Timeout("program did not stop")
             self.pump(0.01)
 
+    def wait_until(self, condition, what, timeout=10.0):
+        """Reads the program's output until `condition()` holds; raises Timeout,
+        naming `what` and showing the screen, when it still fails at the deadline."""
+        deadline = time.monotonic() + timeout
+        while not condition():
+            if time.monotonic() > deadline:
+                raise Timeout("%s never came; screen:\n%s" % (what, "\n".join(self.text())))
+            if self.exited():
+                self.pump(0.1)  # what it wrote before the end
+                if not condition():
+                    raise Timeout("the program ended before %s; screen:\n%s" % (what, "\n".join(self.text())))
+                return
+            self.pump(0.05)
+
+    def highlight(self):
+        """The text under the highlight bar (black on light grey, or reverse
+        video where the terminal has no colours) between the header box and
+        the note line; empty when no bar shows."""
+        for y in range(4, self.rows - 2):
+            line = self.screen.buffer[y]
+            cells = [line[x] for x in range(self.cols)
+                     if line[x].reverse or (line[x].bg == "white" and line[x].fg == "black")]
+            if cells:
+                return "".join(cell.data for cell in cells).strip()
+        return ""
+
+    def wait_ready(self, item=None, timeout=10.0):
+        """Waits until the menu has drawn its highlight bar, which it does
+        last, once a window is open and listed: on `item` when given."""
+        self.wait_until(lambda: self.highlight() != "" and (item is None or item in self.highlight()),
+                        "the highlight bar" + (" on %r" % item if item else ""), timeout)
+
     def exited(self):
         if self.status is None:
             pid, status = os.waitpid(self.pid, os.WNOHANG)

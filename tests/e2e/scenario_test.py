@@ -70,8 +70,8 @@ class Scenarios(terminal_test.E2E):
         kw.setdefault("rows", ROWS)
         kw.setdefault("cols", COLS)
         s = self.start(*args, **kw)
-        s.wait_for(title, timeout=8)
-        s.pump(0.3)  # the window's opening rows
+        s.wait_for(title, timeout=10)
+        s.wait_ready()  # the window open and listed
         return s
 
     def batch(self, name="QDTEMP.BAT"):
@@ -99,17 +99,20 @@ class Scenarios(terminal_test.E2E):
         s.wait_for("Editor")
         s.key("Enter")
         s.wait_for("Check disk")
-        s.key("Escape", pause=0.3)
-        self.assertFalse(s.contains("Check disk"))
+        s.key("Escape")
+        s.wait_until(lambda: not s.contains("Check disk"), "the inner submenu closed")
         self.assertTrue(s.contains("Editor"))
-        s.key("Escape", pause=0.3)
+        s.key("Escape")
+        s.wait_until(lambda: not s.contains("Editor"), "the outer submenu closed")
+        s.wait_ready("Utilities")
+        self.wait_same_picture(s, root)
         self.assertFalse(s.exited())
-        self.assert_same_picture(root, s.text())
 
     def test_selection(self):
         s = self.open_menu()
-        s.key("Enter", "Enter", pause=0.2)
+        s.key("Enter", "Enter")
         s.wait_for("Check disk")
+        s.wait_ready("Check disk")
         s.key("Enter")
         self.assert_ended(s)
         self.assertEqual(self.batch(), (PROLOGUE + "CHKDSK C:\r\n" + EPILOGUE).encode())
@@ -128,7 +131,8 @@ class Scenarios(terminal_test.E2E):
         s.wait_for("Please type your password:")
         s.key("swordfsh", "Enter")
         s.wait_for("Oops, Invalid Password!")
-        s.key("x", pause=0.3)
+        s.key("x")
+        s.wait_until(lambda: not s.contains("Oops, Invalid Password!"), "the message taken away")
         self.assertFalse(s.exited(), "a wrong password ran the selection")
         self.assertFalse(os.path.exists(os.path.join(self.dir.name, "QDTEMP.BAT")))
         s.key("Enter")
@@ -146,7 +150,7 @@ class Scenarios(terminal_test.E2E):
         s.key("x")
         s.key("Quendril", "Enter")
         s.wait_for("Locked menu")
-        s.pump(0.3)
+        s.wait_ready("Hello")
         s.key("Enter")
         self.assertEqual(s.exit_code(), 0)
         self.assertEqual(self.batch(), b"ECHO Hello\r\n")
@@ -163,7 +167,9 @@ class Scenarios(terminal_test.E2E):
     def test_no_escape(self):
         s = self.open_menu("NOESC", title="Kiosk", env={"QUENDRIL_SILENT": ""})
         seen = len(s.raw)
-        s.key("Escape", pause=0.4)
+        s.key("Escape")
+        # The beep comes only from an Escape refused: the menu stays.
+        s.wait_until(lambda: b"\x07" in s.raw[seen:] or s.exited(), "the beep for the refused Escape")
         self.assertFalse(s.exited(), "Escape left the root menu despite the directive")
         self.assertIn(b"\x07", s.raw[seen:], "no beep for the refused Escape")
         self.assertTrue(s.contains("Leave"))
@@ -178,11 +184,9 @@ class Scenarios(terminal_test.E2E):
         full = s.text()
         rows, cols = ROWS - 3, COLS - 20
         s.resize(rows, cols)
-        s.pump(0.5)
-        self.assert_same_picture([line[:cols] for line in full[:rows]], s.text())
+        self.wait_same_picture(s, [line[:cols] for line in full[:rows]])
         s.resize(ROWS, COLS)
-        s.pump(0.5)
-        self.assert_same_picture(full, s.text())
+        self.wait_same_picture(s, full)
         s.key("Down", "Enter")  # Editor
         self.assert_ended(s)
         self.assertEqual(self.batch(), (PROLOGUE + "EDIT %1\r\n" + EPILOGUE).encode())

@@ -1,7 +1,13 @@
 """End-to-end tests of the binary in a real pseudo-terminal.
 
-Run as: python3 terminal_test.py BINARY [unittest arguments]. Exits 77 when
-every test that ran was skipped (CTest reports that as a skip).
+Run as: python3 terminal_test.py BINARY [unittest arguments]. A test skips
+only when the machine lacks a program it drives (tmux, GNU screen): it says so
+on standard error, and under CI (the CI variable set) that fails the run. When
+every test that ran was skipped the exit status is 77, which CTest reports as
+a skip.
+
+Every test waits on what it checks (the screen shows it, the program has
+ended) and fails after a generous deadline; none relies on a pause.
 """
 
 import os
@@ -54,33 +60,34 @@ class E2E(unittest.TestCase):
         self.assertEqual([l for i, l in enumerate(after) if i != 1], [l for i, l in enumerate(before) if i != 1])
 
     def start_menu(self, **kw):
-        """Starts on the test menu; skips when this build shows no menu yet."""
+        """Starts on the test menu and waits until it is drawn whole."""
         s = self.start(**kw)
-        try:
-            s.wait_for("Work menus", timeout=8)
-        except Timeout as error:
-            if s.exited():
-                self.skipTest("this build ends before a menu shows: " + str(error).splitlines()[0])
-            raise
-        s.pump(0.3)  # the window's opening rows
+        s.wait_for("Work menus", timeout=10)
+        s.wait_ready("Utilities")
         return s
+
+    def wait_same_picture(self, s, expected, part=lambda lines: lines):
+        """Waits until `part` of the screen's lines is `expected` but for the
+        clock's row, then asserts it."""
+        def same():
+            got = part(s.text())
+            return [l for i, l in enumerate(got) if i != 1] == [l for i, l in enumerate(expected) if i != 1]
+        try:
+            s.wait_until(same, "the expected picture")
+        except Timeout:
+            pass  # the assertion shows the difference
+        self.assert_same_picture(expected, part(s.text()))
 
 
 class EndsTest(E2E):
     def test_exit_message_stays_visible_after_the_end(self):
         for term in ("xterm-256color", "linux", "tmux-256color"):
             with self.subTest(term=term):
-                s = self.start(term=term)
-                if s.contains("Work menus") or not s.exited():
-                    try:
-                        s.wait_for("Work menus", timeout=8)
-                        s.pump(0.3)
-                        s.key("Escape")
-                    except Timeout:
-                        pass
+                s = self.start_menu(term=term)
+                s.key("Escape")
                 self.assertEqual(s.exit_code(), 0)
-                # Whatever build this is, the program's last words are on the
-                # terminal's normal screen, at the top, with the cursor below.
+                # The program's last words are on the terminal's normal
+                # screen, at the top, with the cursor below.
                 self.assertEqual(s.row(1), "Menus closed.")
                 self.assertEqual(s.screen.cursor.y, 1)
                 self.assertEqual(s.restored_problems(), [])
@@ -90,13 +97,13 @@ class EndsTest(E2E):
         for name in ("EXAMPLE.MNU", "TOOLS.MNU"):
             shutil.copy(os.path.join(examples, name), self.dir.name)
         s = self.start("EXAMPLE")
-        s.wait_for("Example menus", timeout=8)
-        s.pump(0.3)
+        s.wait_for("Example menus", timeout=10)
+        s.wait_ready("Calendar")
         s.key("Enter")  # the first item of the main menu is the submenu Calendar
         s.wait_for("This month")
         s.key("Escape")
-        s.pump(0.3)
-        self.assertFalse(s.contains("This month"))
+        s.wait_until(lambda: not s.contains("This month"), "the submenu closed")
+        s.wait_ready("Calendar")
         self.assertTrue(s.contains("Example menus"))
         s.key("Escape")
         self.assertEqual(s.exit_code(), 0)
@@ -130,8 +137,8 @@ class EndsTest(E2E):
             with self.subTest(what):
                 s = self.start(*args)
                 if keys:
-                    s.wait_for("Work menus", timeout=8)
-                    s.pump(0.3)
+                    s.wait_for("Work menus", timeout=10)
+                    s.wait_ready("Utilities")
                     s.key(*keys)
                 self.assertEqual(s.exit_code(), status)
                 self.assertTrue(s.contains(words), "\n".join(s.text()))
@@ -210,7 +217,10 @@ class EndsTest(E2E):
 
     def test_typed_break_keys_are_keys_not_signals(self):
         s = self.start_menu()
-        s.key("CtrlC", "CtrlZ", "CtrlBackslash", pause=0.2)
+        s.key("CtrlC", "CtrlZ", "CtrlBackslash", "Down")
+        # Keys are read in order: once Down has moved the highlight, the
+        # break keys before it have been read as keys.
+        s.wait_ready("Games")
         self.assertFalse(s.exited(), "a typed break key ended the program")
         s.key("Escape")
         self.assertEqual(s.exit_code(), 0)
@@ -252,8 +262,8 @@ class SurroundingsTest(E2E):
         s = self.start("-h", "QUENDRIL")
         s.wait_for("MenuFile not Found!  -H.MNU  <Press a key>", timeout=8)
         s.key("Enter")
-        s.wait_for("Work menus", timeout=8)
-        s.pump(0.3)
+        s.wait_for("Work menus", timeout=10)
+        s.wait_ready("Utilities")
         s.key("Escape")
         self.assertEqual(s.exit_code(), 0)
 
@@ -264,11 +274,9 @@ class ScreenTest(E2E):
         full = s.text()
         self.assertTrue(full[24].startswith("F1Dir"), full[24])
         s.resize(20, 60)
-        s.pump(0.5)
-        self.assert_same_picture([line[:60] for line in full[:20]], s.text())
+        self.wait_same_picture(s, [line[:60] for line in full[:20]])
         s.resize(30, 100)
-        s.pump(0.5)
-        self.assert_same_picture(full, [line[:80] for line in s.text()[:25]])
+        self.wait_same_picture(s, full, lambda lines: [line[:80] for line in lines[:25]])
         self.assertEqual(s.row(26), "")
         self.assertFalse(s.exited())
 
@@ -276,8 +284,8 @@ class ScreenTest(E2E):
         s = self.start_menu()
         full = s.text()
         s.screen.reset()  # forget the picture: only a repaint brings it back
-        s.key("CtrlL", pause=0.4)
-        self.assert_same_picture(full, s.text())
+        s.key("CtrlL")
+        self.wait_same_picture(s, full)
 
     def test_code_page_glyphs_and_c_locale_forms(self):
         s = self.start_menu()
@@ -336,7 +344,7 @@ class TerminalsTest(E2E):
             stop = [which, "-S", name, "-X", "quit"]
         path = shutil.which(which)
         if path is None:
-            self.skipTest(which + " is not installed")
+            self.skipTest(which + " is not installed (scripts/install-deps test installs it)")
         s = self.start(command=[path] + argv[1:], term="xterm-256color")
         self.addCleanup(subprocess.run, stop, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         return s
@@ -348,20 +356,20 @@ class TerminalsTest(E2E):
                 if os.path.exists(batch):
                     os.remove(batch)
                 s = self.multiplexed(which)
-                s.wait_for("Work menus", timeout=8)
-                s.pump(0.5)
+                s.wait_for("Work menus", timeout=10)
+                s.wait_ready("Utilities")
                 self.assertTrue(any("╒" in line and "╕" in line for line in s.text()), "no window frame")
                 self.assertTrue(s.row(25).startswith("F1Dir"), s.row(25))
                 s.key("Enter")  # keys pass through: Utilities opens ...
                 s.wait_for("Editor")
                 # ... and closes. Left, not Escape: GNU screen 4.09 holds a lone
                 # Escape back until the next key arrives.
-                s.key("Left", pause=0.4)
-                self.assertFalse(s.contains("Editor"))
+                s.key("Left")
+                s.wait_until(lambda: not s.contains("Editor"), "the submenu closed")
+                s.wait_ready("Utilities")
                 s.mouse(5, 5)
-                s.pump(0.2)
                 s.mouse(6, 5)  # one row down: Games
-                s.pump(0.4)
+                s.wait_ready("Games")
                 s.click(6, 5)
                 s.wait_for("status=0")
                 self.assertEqual(s.row(1), "Menus closed.")
@@ -371,16 +379,21 @@ class TerminalsTest(E2E):
 
 class MouseTest(E2E):
     def test_motion_moves_the_highlight_and_a_left_click_runs(self):
-        s = self.start_menu()
-        # The pointer starts at row 12 whatever the terminal says first.
-        s.mouse(5, 5)
-        s.pump(0.2)
-        s.mouse(6, 5)  # one row down: Games
-        s.pump(0.4)
-        s.click(6, 5)
-        self.assertEqual(s.exit_code(), 0)
-        with open(os.path.join(self.dir.name, "QDTEMP.BAT"), newline="") as f:
-            self.assertEqual(f.read(), "PLAY\r\n")
+        for term in ("xterm-256color", "vte-256color"):
+            with self.subTest(term=term):
+                batch = os.path.join(self.dir.name, "QDTEMP.BAT")
+                if os.path.exists(batch):
+                    os.remove(batch)
+                s = self.start_menu(term=term)
+                self.assertIn(1003 << 5, s.screen.mode, "the menu file's mouse directive switched reports on")
+                # The pointer starts at row 12 whatever the terminal says first.
+                s.mouse(5, 5)
+                s.mouse(6, 5)  # one row down: Games
+                s.wait_ready("Games")
+                s.click(6, 5)
+                self.assertEqual(s.exit_code(), 0)
+                with open(batch, newline="") as f:
+                    self.assertEqual(f.read(), "PLAY\r\n")
 
 
 def main():
@@ -390,9 +403,9 @@ def main():
     result = program.result
     if not result.wasSuccessful():
         sys.exit(1)
+    for test, why in result.skipped:
+        print("SKIPPED: %s: %s" % (test, why), file=sys.stderr)
     if result.skipped and os.environ.get("CI"):
-        for test, why in result.skipped:
-            print("SKIPPED: %s: %s" % (test, why), file=sys.stderr)
         print("FAILED instead: CI must run every end-to-end test", file=sys.stderr)
         sys.exit(1)
     if result.testsRun and len(result.skipped) == result.testsRun:

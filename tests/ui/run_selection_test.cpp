@@ -8,7 +8,6 @@
 #include "core/error_trap.h"
 #include "core/store.h"
 #include "core/text.h"
-#include "menufile/input_field.h"
 #include "support/fixture.h"
 
 namespace quendril::testing {
@@ -64,15 +63,6 @@ class RunSelectionTest : public QuendrilTest {
     gStore.currentMenu = menu;
   }
   std::string Written() { return dir_.Exists("QDTEMP.BAT") ? dir_.Read("QDTEMP.BAT") : "<none>"; }
-  static bool EditFieldBuilt() {
-    MemoryConsole probe;
-    Console* saved = TheMachine().console;
-    TheMachine().console = &probe;
-    probe.TypeText("a\r");
-    bool built = EditField("", 1, 1, 5) == "a";
-    TheMachine().console = saved;
-    return built;
-  }
 
   TempDir dir_;
 };
@@ -156,7 +146,6 @@ TEST_F(RunSelectionTest, FunctionKeysRunByTheirDefiningLine) {
 const std::string kShade14 = Repeat(177, 14);
 
 TEST_F(RunSelectionTest, PasswordAcceptedWhateverTheCaseOfItsLetters) {
-  if (!EditFieldBuilt()) GTEST_SKIP() << "input field not built";
   struct Case {
     const char* typed;
   } cases[] = {{"Secret\r"}, {"SECRET\r"}, {"secret\x1b"}, {"sEcReT\t"}};
@@ -173,7 +162,6 @@ TEST_F(RunSelectionTest, PasswordAcceptedWhateverTheCaseOfItsLetters) {
 }
 
 TEST_F(RunSelectionTest, PromptDrawnOnTheNoteLine) {
-  if (!EditFieldBuilt()) GTEST_SKIP() << "input field not built";
   OpenWindows({1, 2}, 2);
   console_->TypeText("ab");
   std::string row, colours;
@@ -199,7 +187,6 @@ TEST_F(RunSelectionTest, PromptDrawnOnTheNoteLine) {
 }
 
 TEST_F(RunSelectionTest, WrongPasswordShowsTheMessageAndWaitsForAKey) {
-  if (!EditFieldBuilt()) GTEST_SKIP() << "input field not built";
   struct Case {
     std::string typed;
   } cases[] = {{"wrong\r"}, {"Secre\r"}, {"Secrets\r"}, {"Secret \r"}};
@@ -236,7 +223,6 @@ TEST_F(RunSelectionTest, WrongPasswordShowsTheMessageAndWaitsForAKey) {
 }
 
 TEST_F(RunSelectionTest, EmptyEntryCancelsSilently) {
-  if (!EditFieldBuilt()) GTEST_SKIP() << "input field not built";
   for (const char* key : {"\r", "\x1b"}) {
     OpenWindows({1, 2}, 2);
     console_->TypeText(key);
@@ -250,7 +236,6 @@ TEST_F(RunSelectionTest, EmptyEntryCancelsSilently) {
 }
 
 TEST_F(RunSelectionTest, AccentedLettersMustMatchExactly) {
-  if (!EditFieldBuilt()) GTEST_SKIP() << "input field not built";
   Declare(2, "Editor", "\\Utilities\\Editor", "caf\x82");  // e acute in code page 437
   OpenWindows({1, 2}, 2);
   console_->TypeText("CAF\x90\r");  // E acute: not the same letter to the comparison
