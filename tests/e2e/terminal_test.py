@@ -171,7 +171,10 @@ class EndsTest(E2E):
     def test_a_file_size_signal_is_ignored(self):
         s = self.start_menu()
         s.signal(signal.SIGXFSZ)
-        s.pump(0.3)
+        # A signal is acted on before the program reads on: once Down has
+        # moved the highlight, the signal has come and gone.
+        s.key("Down")
+        s.wait_ready("Games")
         self.assertFalse(s.exited(), "SIGXFSZ ended the program")
         s.key("Escape")
         self.assertEqual(s.exit_code(), 0)
