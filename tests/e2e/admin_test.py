@@ -58,7 +58,7 @@ class AdminTest(unittest.TestCase):
                          "the check writes no file")
 
     def test_tree_of_the_bundled_examples(self):
-        examples = os.path.join(os.path.dirname(os.path.dirname(BINARY)), "share", "quendril", "examples")
+        examples = os.path.join(os.path.dirname(os.path.dirname(BINARY)), "share", "doc", "quendril", "examples")
         for name in ("EXAMPLE.MNU", "TOOLS.MNU", "LOCKED.MNU"):
             shutil.copy(os.path.join(examples, name), self.dir.name)
             os.chmod(os.path.join(self.dir.name, name), 0o644)

@@ -77,10 +77,11 @@ class Login(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         subprocess.run(["userdel", "-r", USER], capture_output=True)
-        os.remove(SYSTEM_MENU)
-        if cls.made_system_dir:
-            os.rmdir(SYSTEM_DIR)
         shutil.rmtree(cls.out, ignore_errors=True)
+        if os.path.exists(SYSTEM_MENU):
+            os.remove(SYSTEM_MENU)
+        if cls.made_system_dir and os.path.isdir(SYSTEM_DIR):
+            os.rmdir(SYSTEM_DIR)
 
     def su(self, *args):
         session = Session(["/bin/su", "-", USER, *args], lang="C")
@@ -109,6 +110,7 @@ class Login(unittest.TestCase):
 
     def test_su_into_the_menu_choose_and_log_out_leaves_the_home_as_it_was(self):
         before = tree(self.home)
+        before_tmp = user_files_in("/tmp")  # a user id can be reused from an earlier run
         s = self.su()
         self.wait_menu(s, 1)
         s.key("Escape")  # refused: *NOESCAPE
@@ -121,7 +123,7 @@ class Login(unittest.TestCase):
         self.wait_menu(s, 2)
         self.log_out(s)
         self.assertEqual(tree(self.home), before, "the home changed")
-        self.assertEqual(user_files_in("/tmp"), [os.path.basename(self.out)], "left in /tmp")
+        self.assertEqual(user_files_in("/tmp"), before_tmp, "left in /tmp")
         os.remove(os.path.join(self.out, "where"))
 
     def test_commands_and_arguments_are_refused(self):

@@ -6,6 +6,17 @@
 # tests in between use the installed package.
 #   install_test.sh SOURCE_DIR WORK_DIR
 set -euo pipefail
+# dpkg refuses to start while another dpkg or apt-get holds its lock (a
+# package being installed elsewhere on the machine): wait for it.
+dpkg_waiting() {
+  local out
+  for _ in $(seq 600); do
+    if out=$(dpkg "$@" 2>&1); then printf '%s\n' "$out"; return 0; fi
+    case $out in *"lock"*) sleep 0.5 ;; *) printf '%s\n' "$out" >&2; return 1 ;; esac
+  done
+  printf '%s\n' "$out" >&2
+  return 1
+}
 source_dir=$1
 work=$2
 
@@ -21,6 +32,18 @@ skip() {
 for tool in dpkg dpkg-query cpack add-shell remove-shell; do
   command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
+# One package test at a time on a machine: test runs from several build trees
+# would otherwise install and purge the same system package under each other.
+# The lock is a directory naming its holder; purge_test.sh removes it. A lock
+# older than 20 minutes was left by a run that died.
+lock=${TMPDIR:-/tmp}/quendril-package-test.lock
+for _ in $(seq 1200); do
+  mkdir "$lock" 2>/dev/null && break
+  if [ -n "$(find "$lock" -maxdepth 0 -mmin +20 2>/dev/null)" ]; then rm -rf "$lock"; continue; fi
+  sleep 0.5
+done
+[ -d "$lock" ] && [ ! -e "$lock/holder" ] || skip "another package test kept the machine's package for 10 minutes"
+echo "$work" >"$lock/holder"
 if dpkg-query -W -f='${Status}' quendril 2>/dev/null | grep -q 'ok installed'; then
   skip "a quendril package is installed on this machine already; the test does not touch it"
 fi
@@ -33,7 +56,7 @@ cmake --build "$work/build" -j"$(nproc)" >"$work/build.log"
 (cd "$work/build" && cpack -G DEB >"$work/cpack.log")
 deb=$(ls "$work"/build/quendril_*.deb)
 
-dpkg -i "$deb"
+dpkg_waiting -i "$deb"
 touch "$work/installed"  # from here on purge_test.sh removes the package
 dpkg-query -L quendril >"$work/files"
 
