@@ -103,7 +103,7 @@ void CheckScreenFits() {
   }
   const size_t title_width = static_cast<size_t>(MaxWindowWidth());
   if (gSettings.title.size() > title_width) {
-    NoteFindingAt({}, 0, Severity::kWarning,
+    NoteFindingAt(gSettings.titleFile, gSettings.titleLine, Severity::kWarning,
                   "title cut to its first " + std::to_string(title_width) + " characters on a screen of " +
                       std::to_string(gSettings.cols) + " columns: \"" + gSettings.title.substr(0, title_width) + "\"");
   }

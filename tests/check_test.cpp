@@ -74,7 +74,7 @@ TEST_F(CheckTest, EachFindingHasItsLineAndStatus) {
       {"a menu name cut", "*\\" + Many('m', 59) + "\\A\nX\n",
        "M.MNU:1: warning: menu name cut to its first 58 characters: \"" + Many('m', 58) + "\"\n", 1},
       {"a title cut", "*TIT=" + Many('t', 73) + "\n*\\A\nX\n",
-       "quendril: warning: title cut to its first 72 characters on a screen of 80 columns: \"" + Many('t', 72) +
+       "M.MNU:1: warning: title cut to its first 72 characters on a screen of 80 columns: \"" + Many('t', 72) +
            "\"\n",
        1},
       {"a key label cut", "*FKE 3=" + Many('k', 78) + "\nX\n*\\A\nX\n",
@@ -180,7 +180,7 @@ TEST_F(CheckTest, TheTreeShowsTheMenusAsTheUserSeesThem) {
                        "  F1 (no label)  >> GO.BAT\n"
                        "  F2 Two  >> GO.BAT\n");
   EXPECT_EQ(err.str(), "N.MNU:1: warning: label cut to its first 60 characters: \"" + Many('l', 60) + "\"\n"
-                       "quendril: warning: title cut to its first 72 characters on a screen of 80 columns: \"" +
+                       "M.MNU:1: warning: title cut to its first 72 characters on a screen of 80 columns: \"" +
                        Many('t', 72) + "\"\n");
 }
 

@@ -89,6 +89,8 @@ struct MenuStore {
 struct Settings {
   std::string exitMessage = "Thank you for using Quendrilvantage!";
   std::string title = "Main Menu";
+  std::string titleFile;  // where the title directive in force stands; empty for the default
+  int titleLine = 0;
   bool noEscape = false;
   int mouseFlag = 0;
   int mouseRow = 0;

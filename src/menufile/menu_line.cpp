@@ -311,6 +311,8 @@ DirectiveEffect ApplyDirectiveLine(const std::string& line) {
     }
   } else if (keyword == "TIT") {
     gSettings.title = DirectiveArgument(line);
+    gSettings.titleFile = TheFindings().file;
+    gSettings.titleLine = TheFindings().line;
   } else {
     ReportBadDirective(line);
     effect.reported = true;

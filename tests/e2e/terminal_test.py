@@ -131,8 +131,15 @@ class EndsTest(E2E):
             ("Escape at the root", [], ["Escape"], 0, "Menus closed."),
             ("a choice", [], ["End", "Enter"], 0, "Menus closed."),
             ("the only file missing", ["NONE"], [], 2, "MenuFile not Found!  NONE.MNU"),
-            ("a limit passed", ["F%d" % i for i in range(1, 22)], [], 2, "exceeded Quendril limits!"),
+            ("a limit passed", ["F%d" % i for i in range(1, 22)], [], 2, "Limit: 20 menu files, passed at F21.MNU."),
+            ("no menu information", ["EMPTY"], [], 2, "Sorry, no menu information was found!"),
+            ("a batch file that cannot be written", ["NODIR"], ["Enter"], 2, "Cannot write the batch file"),
         ]
+        if os.path.exists("/dev/full"):
+            cases.append(("a full disk", ["FULL"], ["Enter"], 2, "Disk full"))
+        for name, text in (("EMPTY", "echo\r\n"), ("NODIR", "*OUT=NODIR/GO.BAT\r\n"), ("FULL", "*OUT=/dev/full\r\n")):
+            with open(os.path.join(self.dir.name, name + ".MNU"), "w", newline="") as f:
+                f.write(text + ("*TIT=Work menus\r\n*\\A\r\necho a\r\n" if name != "EMPTY" else ""))
         for what, args, keys, status, words in cases:
             with self.subTest(what):
                 s = self.start(*args)
