@@ -145,7 +145,7 @@ class EndsTest(E2E):
                 s = self.start(*args)
                 if keys:
                     s.wait_for("Work menus", timeout=10)
-                    s.wait_ready("Utilities")
+                    s.wait_ready()
                     s.key(*keys)
                 self.assertEqual(s.exit_code(), status)
                 self.assertTrue(s.contains(words), "\n".join(s.text()))
