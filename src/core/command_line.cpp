@@ -31,7 +31,7 @@ std::string ExpandCommandLine(const std::string& command_line) {
       continue;
     }
     std::string value = LookUpEnvironment(name);
-    if (value.empty() && !name.empty()) {
+    if (Checking() && value.empty() && !name.empty()) {
       NoteFinding(Severity::kWarning, "%" + name + "% in the command line is not set here; it is replaced by nothing");
     }
     line = UpperCase(line.substr(0, p1) + value + line.substr(p2 + 1));

@@ -35,7 +35,7 @@ std::string ExpandLineReferences(const std::string& line) {
     // leave the rest of the line as it stands.
     if (replacements == kMaxLineReplacements) break;
     std::string value = LookUpEnvironment(name);
-    if (value.empty() && !name.empty()) {
+    if (Checking() && value.empty() && !name.empty()) {
       NoteFinding(Severity::kWarning, "%" + name + "% is not set here; it is replaced by nothing");
     }
     size_t reference_size = p2 - p1 + 1;
