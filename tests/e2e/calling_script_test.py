@@ -1,0 +1,291 @@
+"""End-to-end tests of the calling script's loop in a real pseudo-terminal:
+only a choice leaves it.
+
+- Ctrl-C, Ctrl-\\ and Ctrl-Z during a command stop at most that command,
+  started as a login would start the script (it leads the session) and from
+  an interactive shell (whose prompt must not come back);
+- a flood of Ctrl-C and Ctrl-\\ at every moment of a round, between commands
+  and while the menu starts and ends;
+- keys typed during a command are not taken by the next menu;
+- a terminal made too small during a command gets a request, and the menu
+  comes back when it is large enough;
+- with a second account (made with useradd where the test runs as root;
+  skipped loudly otherwise): a planted output file, a planted symbolic link
+  and a menu file that every user can write, each refused and harmless.
+
+Run as: python3 calling_script_test.py BINDIR [unittest arguments], BINDIR
+holding the installed quendril and quendril-menu.
+"""
+
+import os
+import pwd
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from pty_driver import Session, Timeout  # noqa: E402
+
+BINDIR = None
+OTHER_USER = "quendril-e2e-other"
+
+WORK = "\r\n".join([
+    "*TIT=Loop menus",
+    "*EXI=Loop closed.",
+    "*\\1 Wait",
+    "touch started",
+    "sleep 30",
+    "touch finished",
+    "*\\2 Nap",
+    "touch started",
+    "sleep 2",
+    "touch finished",
+    "*\\3 Second",
+    "touch ran-second",
+]) + "\r\n"
+
+
+class Loop(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="quendril-loop-")
+        self.addCleanup(shutil.rmtree, self.dir, True)
+        with open(os.path.join(self.dir, "WORK.MNU"), "w", newline="") as f:
+            f.write(WORK)
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def wait_file(self, name, session, timeout=10.0):
+        deadline = time.monotonic() + timeout
+        while not os.path.exists(self.path(name)):
+            if time.monotonic() > deadline:
+                raise Timeout("%s never appeared; screen:\n%s" % (name, "\n".join(session.text())))
+            session.pump(0.02)
+
+    def start(self, how):
+        """The calling script on WORK.MNU, leading its session as at a login,
+        or typed into an interactive shell."""
+        script = os.path.join(BINDIR, "quendril-menu")
+        if how == "login":
+            s = Session(["/bin/sh", script, "work"], cwd=self.dir)
+        else:
+            s = Session(["/bin/bash", "--norc", "--noprofile", "-i"], cwd=self.dir,
+                        env={"PS1": "PROMPT> ", "HISTFILE": "/dev/null"})
+            s.wait_for("PROMPT>")
+            s.send("exec 2>&1; %s work; echo script-ended-$?\r" % script)
+        self.addCleanup(s.close)
+        s.wait_for("Loop menus", timeout=8)
+        s.pump(0.3)
+        return s
+
+    def menu_back(self, s, timeout=10.0):
+        """Waits until the menu shows again after a command."""
+        deadline = time.monotonic() + timeout
+        while True:
+            s.pump(0.05)
+            if s.contains("Loop menus") and not s.contains("Loop closed."):
+                return
+            if time.monotonic() > deadline:
+                raise Timeout("the menu did not come back; screen:\n%s" % "\n".join(s.text()))
+
+    def leave(self, s, how):
+        s.pump(0.3)
+        s.key("Escape")
+        if how == "login":
+            self.assertEqual(s.exit_code(timeout=8), 0)
+        else:
+            s.wait_for("script-ended-0", timeout=8)
+
+    def test_break_keys_during_a_command_stop_at_most_the_command(self):
+        cases = [
+            # key, item (Down presses), the command ends by the key
+            ("CtrlC", 0, True),
+            ("CtrlBackslash", 0, True),
+            ("CtrlZ", 1, False),  # ignored: the nap ends by itself
+        ]
+        for how in ("login", "shell"):
+            for key, downs, ends in cases:
+                with self.subTest(how=how, key=key):
+                    for name in ("started", "finished"):
+                        if os.path.exists(self.path(name)):
+                            os.remove(self.path(name))
+                    s = self.start(how)
+                    s.key(*(["Down"] * downs), "Enter")
+                    self.wait_file("started", s)
+                    s.pump(0.2)
+                    s.key(key)
+                    self.menu_back(s, timeout=8)
+                    self.assertEqual(os.path.exists(self.path("finished")), not ends)
+                    self.assertFalse(s.contains("Stopped"), "\n".join(s.text()))
+                    self.assertFalse(s.exited(), "the script ended")
+                    self.assertFalse(any(line.startswith("PROMPT>") for line in s.text()),
+                                     "the shell's prompt came back:\n" + "\n".join(s.text()))
+                    self.leave(s, how)
+
+    def test_a_flood_of_break_keys_at_every_moment_of_a_round(self):
+        for how in ("login", "shell"):
+            with self.subTest(how=how):
+                s = self.start(how)
+                s.key("Down", "Enter")  # the two-second nap
+                end = time.monotonic() + 3.5  # its start, all of it, its end and the next menu's start
+                while time.monotonic() < end:
+                    s.send("\x03")
+                    s.pump(0.004)
+                    s.send("\x1c")
+                    s.pump(0.004)
+                self.menu_back(s, timeout=10)
+                self.assertFalse(s.exited(), "the script ended")
+                self.leave(s, how)
+
+    def test_keys_typed_during_a_command_are_not_taken_by_the_next_menu(self):
+        s = self.start("login")
+        s.key("Down", "Enter")  # the nap
+        self.wait_file("started", s)
+        s.key("Down", "Down", "Enter")  # would choose "3 Second" in the next round
+        self.wait_file("finished", s)
+        self.menu_back(s)
+        self.leave(s, "login")
+        self.assertFalse(os.path.exists(self.path("ran-second")), "typed-ahead keys chose an item")
+
+    def test_a_terminal_too_small_at_the_restart_is_waited_for(self):
+        s = self.start("login")
+        s.key("Down", "Enter")
+        self.wait_file("started", s)
+        s.resize(20, 60)
+        s.wait_for("at least 80 columns and 22 rows", timeout=10)
+        self.assertFalse(s.exited(), "the loop ended on the small terminal")
+        s.resize(25, 80)
+        self.menu_back(s)
+        self.leave(s, "login")
+
+
+def other_account():
+    """The uid of a second local account, made here when running as root; None otherwise."""
+    try:
+        return pwd.getpwnam(OTHER_USER).pw_uid
+    except KeyError:
+        pass
+    if os.geteuid() != 0 or shutil.which("useradd") is None:
+        return None
+    result = subprocess.run(["useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin",
+                             OTHER_USER], capture_output=True)
+    if result.returncode != 0:
+        return None
+    return pwd.getpwnam(OTHER_USER).pw_uid
+
+
+class TwoAccounts(unittest.TestCase):
+    """Another account prepares files in a directory both can write (sticky,
+    as /tmp); the menu, run by this account, refuses them."""
+
+    def setUp(self):
+        self.other = other_account()
+        if self.other is None:
+            print("\nSKIPPED LOUDLY: the two-account tests need root and useradd to make a second "
+                  "account", file=sys.stderr)
+            self.skipTest("no second account can be made here")
+        if self.other == os.geteuid():
+            self.skipTest("the second account is this one")
+        self.dir = tempfile.mkdtemp(prefix="quendril-shared-")
+        self.addCleanup(shutil.rmtree, self.dir, True)
+        os.chmod(self.dir, 0o1777)
+        self.victim = os.path.join(tempfile.mkdtemp(prefix="quendril-victim-"), "precious")
+        self.addCleanup(shutil.rmtree, os.path.dirname(self.victim), True)
+        with open(self.victim, "w") as f:
+            f.write("precious\n")
+
+    def planted(self, name, text=None, link=None, mode=0o666):
+        path = os.path.join(self.dir, name)
+        if link is not None:
+            os.symlink(link, path)
+            os.lchown(path, self.other, -1)
+        else:
+            with open(path, "w", newline="") as f:
+                f.write(text)
+            os.chmod(path, mode)
+            os.chown(path, self.other, -1)
+        return path
+
+    def run_menu(self, menu_text, menu_owner=None, menu_mode=0o644):
+        menu = os.path.join(self.dir, "WORK.MNU")
+        if os.path.exists(menu):
+            os.remove(menu)
+        with open(menu, "w", newline="") as f:
+            f.write(menu_text)
+        os.chmod(menu, menu_mode)
+        if menu_owner is not None:
+            os.chown(menu, menu_owner, -1)
+        s = Session([os.path.join(BINDIR, "quendril"), "work"], cwd=self.dir)
+        self.addCleanup(s.close)
+        return s
+
+    def choose(self, s):
+        s.wait_for("Shared menus", timeout=8)
+        s.pump(0.3)
+        s.key("Enter")
+        return s.exit_code()
+
+    def test_planted_output_files_are_refused(self):
+        menu = "*TIT=Shared menus\r\n*\\Run\r\necho mine\r\n"
+        cases = [
+            ("a file of the other account", dict(text="echo planted\r\n"), "it belongs to another user"),
+            ("a link to this account's file", dict(link=None), "it is a symbolic link"),
+            ("a dangling link", dict(link="made-through-the-link"), "it is a symbolic link"),
+        ]
+        for what, plant, reason in cases:
+            with self.subTest(what):
+                for name in os.listdir(self.dir):
+                    os.remove(os.path.join(self.dir, name))
+                if "link" in plant and plant["link"] is None:
+                    plant = dict(link=self.victim)
+                path = self.planted("QDTEMP.BAT", **plant)
+                before = os.lstat(path)
+                s = self.run_menu(menu)
+                self.assertEqual(self.choose(s), 2)
+                self.assertTrue(s.contains("Cannot write the batch file QDTEMP.BAT"), "\n".join(s.text()))
+                self.assertTrue(s.contains(reason + "."), "\n".join(s.text()))
+                after = os.lstat(path)
+                self.assertEqual((after.st_ino, after.st_size, after.st_uid), (before.st_ino, before.st_size,
+                                                                             before.st_uid))
+                with open(self.victim) as f:
+                    self.assertEqual(f.read(), "precious\n")
+                self.assertFalse(os.path.exists(os.path.join(self.dir, "made-through-the-link")))
+                self.assertEqual(sorted(os.listdir(self.dir)), ["QDTEMP.BAT", "WORK.MNU"])
+
+    def test_menu_files_another_account_could_write_are_not_loaded(self):
+        menu = "*TIT=Shared menus\r\n*\\Run\r\necho planted >>ran\r\n"
+        cases = [
+            ("the other account's file", dict(menu_owner=None, menu_mode=0o644), True,
+             "it is owned by neither you nor root"),
+            ("this account's file that every user can write", dict(menu_mode=0o666), False,
+             "every user can write it"),
+        ]
+        for what, options, other_owned, reason in cases:
+            with self.subTest(what):
+                if other_owned:
+                    options = dict(options, menu_owner=self.other)
+                s = self.run_menu(menu, **options)
+                self.assertEqual(s.exit_code(), 2)
+                self.assertTrue(s.contains("MenuFile not Trusted!"), "\n".join(s.text()))
+                self.assertTrue(any(reason in line for line in s.text()), "\n".join(s.text()))
+                self.assertFalse(os.path.exists(os.path.join(self.dir, "QDTEMP.BAT")))
+
+
+def main():
+    global BINDIR
+    if len(sys.argv) < 2:
+        sys.exit("usage: calling_script_test.py BINDIR [unittest arguments]")
+    BINDIR = os.path.abspath(sys.argv.pop(1))
+    program = unittest.main(exit=False, verbosity=2)
+    result = program.result
+    if not result.wasSuccessful():
+        sys.exit(1)
+    if result.testsRun and len(result.skipped) == result.testsRun:
+        sys.exit(77)
+
+
+if __name__ == "__main__":
+    main()
