@@ -52,29 +52,31 @@ class SilentConsole : public Console {
   int row_ = 1, column_ = 1;
 };
 
+const Menu& MenuAt(int number) { return gStore.menus[static_cast<size_t>(number)]; }
+
 // The number of windows open while menu `menu` is the top one.
 int WindowsFor(int menu) {
   int windows = 1;
-  for (int m = menu; gStore.menus[static_cast<size_t>(m)].parentMenu != 0; m = gStore.menus[static_cast<size_t>(m)].parentMenu) {
-    ++windows;
-  }
+  for (int m = menu; MenuAt(m).parentMenu != 0; m = MenuAt(m).parentMenu) ++windows;
   return windows;
+}
+
+// The submenu that item `entry` of menu `parent` opens; 0 for none.
+int SubmenuOf(int parent, int entry) {
+  for (int n = 2; n <= gStore.menuCount; ++n) {
+    if (MenuAt(n).namingEntry == entry && MenuAt(n).parentMenu == parent) return n;
+  }
+  return 0;
 }
 
 // The first selection reached from menu `menu`, for a finding's place.
 int FirstSelectionBelow(int menu) {
-  for (;;) {
-    const Menu& m = gStore.menus[static_cast<size_t>(menu)];
-    if (m.itemCount == 0) return 0;
-    const int item = m.items[1];
+  while (menu != 0 && MenuAt(menu).itemCount > 0) {
+    const int item = MenuAt(menu).items[1];
     if (item <= gStore.selectionCount) return item;
-    int next = 0;
-    for (int n = 2; n <= gStore.menuCount && next == 0; ++n) {
-      if (gStore.menus[static_cast<size_t>(n)].namingEntry == item && gStore.menus[static_cast<size_t>(n)].parentMenu == menu) next = n;
-    }
-    if (next == 0) return 0;
-    menu = next;
+    menu = SubmenuOf(menu, item);
   }
+  return 0;
 }
 
 std::string PlaceFile(int file_index) { return gStore.files[static_cast<size_t>(file_index)].name; }
@@ -149,16 +151,13 @@ std::string OutputOf(int file_index) {
 
 void PrintMenu(int menu, int depth, std::ostream& out) {
   const std::string indent(static_cast<size_t>(2 * depth), ' ');
-  const Menu& m = gStore.menus[static_cast<size_t>(menu)];
+  const Menu& m = MenuAt(menu);
   for (int i = 1; i <= m.itemCount; ++i) {
     const int item = m.items[static_cast<size_t>(i)];
     const Selection& entry = gStore.selections[static_cast<size_t>(item)];
     if (item > gStore.selectionCount) {
       out << indent << Cp437ToUtf8(entry.path) << '\n';
-      for (int n = 2; n <= gStore.menuCount; ++n) {
-        const Menu& sub = gStore.menus[static_cast<size_t>(n)];
-        if (sub.namingEntry == item && sub.parentMenu == menu) PrintMenu(n, depth + 1, out);
-      }
+      if (int sub = SubmenuOf(menu, item); sub != 0) PrintMenu(sub, depth + 1, out);
       continue;
     }
     out << indent << Cp437ToUtf8(entry.path) << (entry.password.empty() ? "" : "  [password]") << "  "
