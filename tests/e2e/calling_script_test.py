@@ -9,6 +9,8 @@ only a choice leaves it.
 - keys typed during a command are not taken by the next menu;
 - a terminal made too small during a command gets a request, and the menu
   comes back when it is large enough;
+- a full temporary directory (a small file-size limit) is said, with the
+  file, and ends the loop without running anything;
 - with a second account (made with useradd where the test runs as root;
   skipped loudly otherwise): a planted output file, a planted symbolic link
   and a menu file that every user can write, each refused and harmless.
@@ -160,6 +162,25 @@ class Loop(unittest.TestCase):
         s.resize(25, 80)
         self.menu_back(s)
         self.leave(s, "login")
+
+    def test_a_full_temporary_directory_is_said_and_ends_the_loop(self):
+        # A file-size limit of 1 KB: the round's batch file and its report,
+        # larger than that, cannot be written.
+        with open(self.path("BIG.MNU"), "w", newline="") as f:
+            f.write("*TIT=Big menus\r\n*\\Big\r\n" + "touch big-ran\r\n" * 200)
+        tmp = tempfile.mkdtemp(prefix="quendril-tmp-")
+        self.addCleanup(shutil.rmtree, tmp, True)
+        script = os.path.join(BINDIR, "quendril-menu")
+        s = Session(["/bin/sh", "-c", 'ulimit -f 2 && exec /bin/sh "$0" big', script], cwd=self.dir,
+                    env={"TMPDIR": tmp})
+        self.addCleanup(s.close)
+        s.wait_for("Big menus", timeout=8)
+        s.pump(0.3)
+        s.key("Enter")
+        self.assertEqual(s.exit_code(timeout=8), 2)
+        self.assertTrue(s.contains("Disk full: "), "\n".join(s.text()))
+        self.assertFalse(os.path.exists(self.path("big-ran")), "a partial batch file ran")
+        self.assertEqual(os.listdir(tmp), [], "the script left files behind")
 
 
 def other_account():
