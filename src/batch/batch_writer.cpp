@@ -6,9 +6,7 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -104,31 +102,6 @@ bool CopyChosenBlock(Output& output, const std::string& menu_file, const std::st
   return found;
 }
 
-std::string ReasonForErrorNumber(int number) {
-  switch (number) {
-    case kErrPathNotFound: return "the directory does not exist";
-    case kErrFileNotFound: return "the file does not exist";
-    case kErrBadFileName: case kErrBadFileNumber: return "the name is not valid";
-    case kErrAccess: return "access is denied";
-    case kErrTooManyFiles: return "too many files are open";
-    case kErrFileAlreadyOpen: return "the file is already open";
-    case kErrDiskNotReady: return "the disk is not ready";
-    default: return "error " + std::to_string(number);
-  }
-}
-
-std::string ReasonForErrno(int error_number) {
-  switch (error_number) {
-    case 0: return "it cannot be opened";
-    case ENOENT: case ENOTDIR: return "the directory does not exist";
-    case EACCES: case EPERM: return "permission denied";
-    case EROFS: return "the file system is read-only";
-    case EISDIR: return "it is a directory";
-    case ENAMETOOLONG: return "the name is too long";
-    default: return std::strerror(error_number);
-  }
-}
-
 // Ends the program with a message naming the batch file that cannot be
 // written and why, so that a failed run does not look like a finished one.
 [[noreturn]] void ReportUnwritableBatchFile(const MenuFileEntry& file, const std::string& reason) {
@@ -141,11 +114,6 @@ std::string ReasonForErrno(int error_number) {
   EndProgram();
 }
 
-[[noreturn]] void ReportUnwritableBatchFile(const MenuFileEntry& file, int saved_errno) {
-  int error = 0;
-  ResolveDosName(file.outputName, true, error);
-  ReportUnwritableBatchFile(file, error != 0 ? ReasonForErrorNumber(error) : ReasonForErrno(saved_errno));
-}
 
 // The loaded menu file that `batch_path` names, or 0. Opening it for output
 // would empty it before it is read, and destroy it.
@@ -169,7 +137,7 @@ int OpenMenuFileAgain(const std::string& menu_file) {
   if (input == 0) return 0;
   if (std::string reason = TextFileDistrust(input); !reason.empty()) {
     Console& console = TheConsole();
-    console.SetColours(7, 0);
+    SetColours(console, kNormalColours);
     console.Clear();
     console.ShowCursor(true);
     PrintMessageLine("MenuFile not Trusted!  " + menu_file + ": " + reason + ".");
@@ -201,7 +169,7 @@ std::string AbsolutePath(const std::string& path) {
 // the calling script must not take it for the user leaving.
 [[noreturn]] void ReportUnwritableReport(const std::string& report, const std::string& reason) {
   Console& console = TheConsole();
-  console.SetColours(7, 0);
+  SetColours(console, kNormalColours);
   console.Clear();
   console.ShowCursor(true);
   PrintMessageLine("Cannot write the report file " + report + ": " + reason + ".");
@@ -240,11 +208,9 @@ void WriteBatchFile(int file_index, const std::string& line, const std::string& 
   // file as it was and the report empty.
   Output output;
   std::uintmax_t offset = 0;
-  std::string refusal;
-  errno = 0;
-  output.batch = OpenBatchOutput(file.outputName, file.appendFlag, offset, refusal);
-  if (output.batch == 0 && !refusal.empty()) ReportUnwritableBatchFile(file, refusal);
-  if (output.batch == 0) ReportUnwritableBatchFile(file, errno);
+  std::string why;
+  output.batch = OpenBatchOutput(file.outputName, file.appendFlag, offset, why);
+  if (output.batch == 0) ReportUnwritableBatchFile(file, why);
   std::string report = ReportFileName();
   if (!report.empty()) output.report = OpenReport(report, batch_path, offset, file, choice.empty() ? line : choice);
 
@@ -252,10 +218,8 @@ void WriteBatchFile(int file_index, const std::string& line, const std::string& 
   if (!CopyChosenBlock(output, file.name, line)) EndWithInternalError();
   if (file.endFlag) CopyMarkedBlock(output, file.name, "*END");
   Flush(output);
-  if (!CommitTextFile(output.batch)) ReportUnwritableBatchFile(file, errno);
-  if (output.report != 0 && !CommitTextFile(output.report)) {
-    ReportUnwritableReport(report, std::strerror(errno));
-  }
+  if (!CommitTextFile(output.batch, why)) ReportUnwritableBatchFile(file, why);
+  if (output.report != 0 && !CommitTextFile(output.report, why)) ReportUnwritableReport(report, why);
   CloseAllTextFiles();
 }
 

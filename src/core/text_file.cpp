@@ -34,6 +34,33 @@ constexpr char kCtrlZ = 26;
 constexpr size_t kComponentLimit = NAME_MAX;
 constexpr size_t kUnknown = static_cast<size_t>(-1);
 
+// A failure in the words that messages show: the trap's number of a name
+// that could not be resolved, or the system's errno.
+std::string ReasonForResolveError(int number) {
+  switch (number) {
+    case kErrPathNotFound: return "the directory does not exist";
+    case kErrFileNotFound: return "the file does not exist";
+    case kErrBadFileName: case kErrBadFileNumber: return "the name is not valid";
+    case kErrAccess: return "access is denied";
+    case kErrTooManyFiles: return "too many files are open";
+    case kErrFileAlreadyOpen: return "the file is already open";
+    case kErrDiskNotReady: return "the disk is not ready";
+    default: return "error " + std::to_string(number);
+  }
+}
+
+std::string ReasonForErrno(int error_number) {
+  switch (error_number) {
+    case 0: return "it cannot be opened";
+    case ENOENT: case ENOTDIR: return "the directory does not exist";
+    case EACCES: case EPERM: return "permission denied";
+    case EROFS: return "the file system is read-only";
+    case EISDIR: return "it is a directory";
+    case ENAMETOOLONG: return "the name is too long";
+    default: return std::strerror(error_number);
+  }
+}
+
 struct OpenFile {
   int fd = -1;
   FileMode mode = FileMode::kInput;
@@ -381,9 +408,11 @@ int OpenPrivateOutput(const std::string& path, std::string& reason) {
   return AddPendingOutput(fd, path, true, 0, {}, {}, {});
 }
 
-bool CommitTextFile(int file) {
+bool CommitTextFile(int file, std::string& why) {
+  why.clear();
   auto it = open_files.find(file);
   if (it == open_files.end()) {
+    why = ReasonForErrno(EBADF);
     errno = EBADF;
     return false;
   }
@@ -401,6 +430,7 @@ bool CommitTextFile(int file) {
   UndoPending(open);
   if (open.fd >= 0) close(open.fd);
   open_files.erase(it);
+  if (!ok) why = ReasonForErrno(saved);
   errno = saved;
   return ok;
 }
@@ -471,18 +501,20 @@ std::string RefusalFor(const struct stat& info) {
 
 }  // namespace
 
-int OpenBatchOutput(const std::string& name, bool append, std::uintmax_t& offset,
-                    std::string& refusal) {
+int OpenBatchOutput(const std::string& name, bool append, std::uintmax_t& offset, std::string& why) {
   offset = 0;
-  refusal.clear();
+  why.clear();
+  std::string& refusal = why;
   int error = 0;
   std::string path = ResolveDosName(name, true, error);
-  auto fail = [](int cause) {
+  auto fail = [&why](int cause) {
+    why = ReasonForErrno(cause);
     OnRuntimeError(ErrorFromErrno(cause));
     errno = cause;
     return 0;
   };
   if (error != 0) {
+    why = ReasonForResolveError(error);
     OnRuntimeError(error);
     errno = error == kErrBadFileName ? EINVAL : error == kErrPathNotFound ? ENOTDIR : ENOENT;
     return 0;

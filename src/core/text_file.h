@@ -61,20 +61,20 @@ int OpenPrivateOutput(const std::string& path, std::string& reason);
 /// is cut back to its old length, or removed when this made it, unless it is
 /// committed. So every other end leaves the old file as it was, or none,
 /// never a partial one. A character device or a pipe is written as it is.
-/// Refused, returning 0 with `refusal` set: a symbolic link (never followed),
-/// and a regular file that belongs to another user or that every user can
-/// write. Other failures return 0 as OpenTextFile does (cause in errno).
-/// `offset` is set to where the new lines begin (the old length when appending).
-int OpenBatchOutput(const std::string& name, bool append, std::uintmax_t& offset,
-                    std::string& refusal);
+/// Refused: a symbolic link (never followed), and a regular file that belongs
+/// to another user or that every user can write. On every failure, refused or
+/// not (the trap has the system's error number of the latter), returns 0 with
+/// `why` saying it in words, as "the directory does not exist". `offset` is
+/// set to where the new lines begin (the old length when appending).
+int OpenBatchOutput(const std::string& name, bool append, std::uintmax_t& offset, std::string& why);
 /// Undoes every pending output's changes at once; safe inside a signal
 /// handler, for a signal that ends the program.
 void UndoOutputsOnSignal();
 /// Writes `bytes` as they are; failures as WriteTextLine.
 void WriteTextBytes(int file, const std::string& bytes);
-/// Completes and closes a pending output file; false, with errno set and the
-/// file's changes undone, when the last step fails.
-bool CommitTextFile(int file);
+/// Completes and closes a pending output file; false, with `why` saying the
+/// cause in words and the file's changes undone, when the last step fails.
+bool CommitTextFile(int file, std::string& why);
 
 /// The Unix path that a DOS name opens; `creating` allows the last component
 /// not to exist yet. Returns an empty path and sets `error` when it cannot

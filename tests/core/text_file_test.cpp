@@ -324,6 +324,38 @@ TEST_F(TextFileTest, FullDiskEndsTheProgramWithDiskFull) {
   }
 }
 
+// A batch output that cannot be opened says why in its result, whatever
+// errno holds afterwards.
+TEST_F(TextFileTest, AFailedBatchOutputSaysWhy) {
+  TempDir dir;
+  dir.Write("SUB/KEEP", "");
+  ASSERT_EQ(symlink("ELSEWHERE", "LINK.BAT"), 0);
+  struct Case {
+    const char* name;
+    const char* why;
+  } cases[] = {
+      {"MISSING\\X.BAT", "the directory does not exist"},
+      {"SUB", "it is a directory"},
+      {"", "the name is not valid"},
+      {"LINK.BAT", "it is a symbolic link"},
+  };
+  for (const Case& c : cases) {
+    std::uintmax_t offset = 0;
+    std::string why = "unset";
+    errno = 0;
+    EXPECT_EQ(OpenBatchOutput(c.name, false, offset, why), 0) << c.name;
+    EXPECT_EQ(why, c.why) << c.name;
+  }
+  std::uintmax_t offset = 0;
+  std::string why = "unset";
+  const int file = OpenBatchOutput("NEW.BAT", false, offset, why);
+  EXPECT_NE(file, 0);
+  EXPECT_EQ(why, "") << "an open that works says nothing";
+  EXPECT_TRUE(CommitTextFile(file, why));
+  EXPECT_FALSE(CommitTextFile(file, why)) << "a file committed is no longer open";
+  EXPECT_FALSE(why.empty());
+}
+
 // What a signal that ends the program undoes at once: the new file beside a
 // replaced one goes, an appended file is cut back, a file the write made is
 // removed. What is committed stays.
@@ -342,7 +374,8 @@ TEST_F(TextFileTest, PendingOutputsAreUndoneAtASignal) {
   ASSERT_TRUE(replaced != 0 && appended != 0 && made != 0 && done != 0) << refusal;
   for (int file : {replaced, appended, made, done}) WriteTextLine(file, "HALF WRITTEN");
   EXPECT_EQ(Listing(dir.path()).size(), 6u);  // the new files beside OLD.BAT and DONE.BAT
-  ASSERT_TRUE(CommitTextFile(done));
+  std::string why;
+  ASSERT_TRUE(CommitTextFile(done, why));
   UndoOutputsOnSignal();
   EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"DONE.BAT", "LOG.BAT", "OLD.BAT"}));
   EXPECT_EQ(dir.Read("OLD.BAT"), "OLD\r\n");
