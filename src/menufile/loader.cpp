@@ -28,11 +28,6 @@ bool MenuFileExists(const std::string& name) {
   return true;
 }
 
-int LastSeparator(const std::string& text, char separator) {
-  auto p = text.rfind(separator);
-  return p == std::string::npos ? 0 : static_cast<int>(p) + 1;
-}
-
 namespace {
 
 MenuFileEntry& FileAt(int index) { return gStore.files[static_cast<size_t>(index)]; }

@@ -39,7 +39,5 @@ std::string CollectSearchList();
 /// name as listed, then each field's directory with the base name; the last
 /// element is the bare base name that a failed search leaves.
 std::vector<std::string> SearchCandidates(const std::string& name, const std::string& search_list);
-/// The 1-based position of the last `separator` in `text`; 0 when none.
-int LastSeparator(const std::string& text, char separator);
 
 }  // namespace quendril

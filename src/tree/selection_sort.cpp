@@ -101,7 +101,11 @@ void SortSelections(int lo, int hi) {
   } while (i != j);
   ExchangeEntries(i, hi);
 
-  // The smaller side first keeps the recursion shallow where the pivots are good.
+  // The smaller side is sorted first. Both sides recurse, so the order saves
+  // no depth; it decides which random draws each side's pivots get, and so
+  // the order of equal paths (which note, file and password stand where) and
+  // the draws left for placing the windows. Kept so the same menu files
+  // always give the same menus in the same places.
   if (i - lo < hi - i) {
     SortSelections(lo, i - 1);
     SortSelections(i + 1, hi);

@@ -513,14 +513,5 @@ TEST(TrustRule, OwnerAndModeDecide) {
   EXPECT_EQ(DistrustReason(kUser, 0644, kRoot), "it is owned by neither you nor root");
 }
 
-TEST_F(LoaderTest, LastSeparatorPositions) {
-  struct Case {
-    const char* text;
-    char separator;
-    int position;
-  } cases[] = {{"", '\\', 0}, {"ABC", '\\', 0}, {"\\A", '\\', 1}, {"C:\\X\\Y.MNU", '\\', 5}, {"a;b;", ';', 4}};
-  for (const Case& c : cases) EXPECT_EQ(LastSeparator(c.text, c.separator), c.position) << c.text;
-}
-
 }  // namespace
 }  // namespace quendril::testing

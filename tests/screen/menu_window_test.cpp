@@ -2,6 +2,7 @@
 #include "screen/menu_window.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "core/error_trap.h"
 #include "core/random.h"
@@ -9,31 +10,22 @@
 #include "screen/desktop.h"
 #include "screen/screen_image.h"
 #include "screen_fixture.h"
+#include "support/menu_model.h"
 
 namespace quendril::testing {
 namespace {
 
 class MenuWindowTest : public ScreenTest {
  protected:
-  static void Label(int entry, const std::string& label) { gStore.selections[static_cast<size_t>(entry)].path = label; }
-  static void MakeMenu(int number, int naming, int parent, const std::vector<int>& items) {
-    Menu& menu = gStore.menus[static_cast<size_t>(number)];
-    menu.namingEntry = naming;
-    menu.parentMenu = parent;
-    menu.itemCount = static_cast<int>(items.size());
-    for (size_t i = 0; i < items.size(); ++i) menu.items[i + 1] = items[i];
-    gStore.menuCount = std::max(gStore.menuCount, number);
-  }
-  // The root "Main Menu" with Alpha, Beta and the submenu Tools, which holds Gamma.
+  // The root "Main Menu" with the submenu Tools, which holds Gamma, then Alpha and Beta.
   static void SmallTree() {
-    Label(0, "Main Menu");
-    Label(1, "Alpha");
-    Label(2, "Beta");
-    Label(3, "Gamma");
-    Label(4, "\x11Tools\x10");
-    gStore.selectionCount = 3;
-    MakeMenu(1, 0, 0, {1, 2, 4});
-    MakeMenu(2, 4, 1, {3});
+    MenuModel m;
+    int alpha = m.Selection("Alpha");
+    int beta = m.Selection("Beta");
+    int gamma = m.Selection("Gamma");
+    int tools = m.MenuName("Tools");
+    m.AddMenu(0, 0, {tools, alpha, beta});
+    m.AddMenu(tools, 1, {gamma});
   }
   static void OpenRoot() {
     gStore.depth = 0;
@@ -75,9 +67,9 @@ TEST_F(MenuWindowTest, RootWindowFrameTitleItemsAndShadow) {
             "▒╒═══════════╕▒▒▒\n"
             "▒│ Main Menu │░░▒\n"
             "▒╞═══════════╡░░▒\n"
+            "▒│ ◄Tools►   │░░▒\n"
             "▒│ Alpha     │░░▒\n"
             "▒│ Beta      │░░▒\n"
-            "▒│ ◄Tools►   │░░▒\n"
             "▒│           │░░▒\n"
             "▒│           │░░▒\n"
             "▒│           │░░▒\n"
@@ -114,10 +106,11 @@ TEST_F(MenuWindowTest, TitleIsCentredWithTiesToEven) {
     ResetModel();
     ResetRandom();
     UseScreen(25, 80);
-    Label(0, c.title);
-    Label(1, std::string(static_cast<size_t>(c.widest), 'x'));
-    gStore.selectionCount = 1;
-    MakeMenu(1, 0, 0, {1});
+    {
+      MenuModel m;
+      m.Title(c.title);
+      m.AddMenu(0, 0, {m.Selection(std::string(static_cast<size_t>(c.widest), 'x'))});
+    }
     DrawDesktop();
     OpenRoot();
     const MenuWindow& w = Window(1);
@@ -281,20 +274,21 @@ TEST_F(MenuWindowTest, RowsOpenFromTheMiddleAndCloseFromTheOutside) {
 
 TEST_F(MenuWindowTest, ClosingRestoresShadeShadowAndTheWindowBelow) {
   const std::string a(40, 'A'), b(40, 'B');
-  Label(0, "Main Menu");
-  Label(1, a);
-  Label(2, b);
-  Label(3, "\x11Sub\x10");
-  gStore.selectionCount = 2;
-  MakeMenu(1, 0, 0, {1, 3});
-  MakeMenu(2, 3, 1, {2});
+  {
+    MenuModel m;
+    int first = m.Selection(a);
+    int second = m.Selection(b);
+    int sub = m.MenuName("Sub");
+    m.AddMenu(0, 0, {sub, first});
+    m.AddMenu(sub, 1, {second});
+  }
   DrawDesktop();
   OpenRoot();
   const MenuWindow& root = Window(1);
   // The main loop's highlight bar on the root's first item, written past the image.
   console_->SetColours(0, 7);
   console_->MoveCursor(root.topRow + 3, root.leftColumn + 2);
-  console_->Write(a);
+  console_->Write("\x11Sub\x10" + std::string(static_cast<size_t>(root.width) - 5, ' '));
   console_->SetColours(7, 0);
 
   const auto before = Cells();
@@ -336,14 +330,17 @@ TEST_F(MenuWindowTest, ClosingRestoresShadeShadowAndTheWindowBelow) {
 }
 
 TEST_F(MenuWindowTest, ItemRowsShowTenItemsFromTheTopItem) {
-  Label(0, "Many");
-  std::vector<int> items;
-  for (int i = 1; i <= 12; ++i) {
-    Label(i, i == 3 ? "A very long label" : "Item " + std::to_string(i));
-    items.push_back(i);
+  {
+    MenuModel m;
+    m.Title("Many");
+    std::vector<int> items;
+    for (int i = 1; i <= 12; ++i) {
+      char label[16];
+      std::snprintf(label, sizeof label, "Item %02d", i);
+      items.push_back(m.Selection(i == 3 ? "Item 03 and more!" : label));
+    }
+    m.AddMenu(0, 0, items);
   }
-  gStore.selectionCount = 12;
-  MakeMenu(1, 0, 0, items);
   DrawDesktop();
   OpenRoot();
   MenuWindow& w = gStore.windows[1];
@@ -352,11 +349,11 @@ TEST_F(MenuWindowTest, ItemRowsShowTenItemsFromTheTopItem) {
   w.topItem = 5;
   ListMenuItems();
   EXPECT_EQ(console_->Picture(w.topRow + 3, w.leftColumn, w.topRow + 12, w.leftColumn + 20),
-            "│ Item 5            │\n"
-            "│ Item 6            │\n"
-            "│ Item 7            │\n"
-            "│ Item 8            │\n"
-            "│ Item 9            │\n"
+            "│ Item 05           │\n"
+            "│ Item 06           │\n"
+            "│ Item 07           │\n"
+            "│ Item 08           │\n"
+            "│ Item 09           │\n"
             "│ Item 10           │\n"
             "│ Item 11           │\n"
             "│ Item 12           │\n"
@@ -385,12 +382,15 @@ TEST_F(MenuWindowTest, WideTitlesAndSmallScreensStayOnScreen) {
     UseScreen(c.rows, c.cols);
     std::string title;
     for (int i = 0; i < c.titleLength; ++i) title.push_back(static_cast<char>('a' + i % 26));
-    Label(0, title);
-    Label(1, std::string(static_cast<size_t>(c.itemLength), 'I'));
-    Label(2, "\x11S\x10");
-    gStore.selectionCount = 1;
-    MakeMenu(1, 0, 0, {1, 2});
-    MakeMenu(2, 2, 1, {1});
+    {
+      MenuModel m;
+      m.Unchecked("labels past the builder's limit, to test the window's own bounds");
+      m.Title(title);
+      int item = m.Selection(std::string(static_cast<size_t>(c.itemLength), 'I'));
+      int sub = m.MenuName("S");
+      m.AddMenu(0, 0, {item, sub});
+      m.AddMenu(sub, 1, {item});
+    }
     DrawDesktop();
     OpenRoot();
     const MenuWindow& root = Window(1);

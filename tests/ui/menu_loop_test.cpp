@@ -77,7 +77,9 @@ TEST_F(NavigationTest, KeySequencesMoveCursorAndTopItems) {
   }
 }
 
-// root: Alpha, <One>; One: Beta, Gamma, <Two>; Two: <Three>, Delta; Three: Epsilon.
+// Submenus first, as the tree builder puts them: root (1): <Aux>, <One>,
+// Alpha; Aux (2): Zeta; One (3): <Spare>, <Two>, Beta, Gamma; Spare (4): Eta;
+// Two (5): <Three>, Delta; Three (6): Epsilon.
 void BuildDeepTree() {
   MenuModel m;
   int alpha = m.Selection("Alpha");
@@ -85,14 +87,20 @@ void BuildDeepTree() {
   int gamma = m.Selection("Gamma");
   int delta = m.Selection("Delta");
   int epsilon = m.Selection("Epsilon");
+  int zeta = m.Selection("Zeta");
+  int eta = m.Selection("Eta");
+  int aux = m.MenuName("Aux");
   int one = m.MenuName("One");
+  int spare = m.MenuName("Spare");
   int two = m.MenuName("Two");
   int three = m.MenuName("Three");
   gStore.fileCount = 1;
-  m.AddMenu(0, 0, {alpha, one});
-  m.AddMenu(one, 1, {beta, gamma, two});
-  m.AddMenu(two, 2, {three, delta});
-  m.AddMenu(three, 3, {epsilon});
+  m.AddMenu(0, 0, {aux, one, alpha});
+  m.AddMenu(aux, 1, {zeta});
+  m.AddMenu(one, 1, {spare, two, beta, gamma});
+  m.AddMenu(spare, 3, {eta});
+  m.AddMenu(two, 3, {three, delta});
+  m.AddMenu(three, 5, {epsilon});
 }
 
 TEST_F(MenuLoopTest, EscapeThreeLevelsDeepClosesOnlyTheTopWindow) {
@@ -100,29 +108,29 @@ TEST_F(MenuLoopTest, EscapeThreeLevelsDeepClosesOnlyTheTopWindow) {
   StartScreen();
   std::string beforeThree;
   ASSERT_TRUE(RunLoop({
-      {{kDown, kEnter, kDown, kDown, kRight}, [&] {
+      {{kDown, kEnter, kDown, kRight}, [&] {
          EXPECT_EQ(gStore.depth, 3);
-         EXPECT_EQ(gStore.currentMenu, 3);
+         EXPECT_EQ(gStore.currentMenu, 5);
          beforeThree = console_->Screen();
        }},
       {{kEnter}, [&] {
          EXPECT_EQ(gStore.depth, 4);
-         EXPECT_EQ(gStore.currentMenu, 4);
+         EXPECT_EQ(gStore.currentMenu, 6);
          EXPECT_EQ(Top().cursorItem, 1);
        }},
       {{kEsc}, [&] {
          EXPECT_EQ(gStore.depth, 3);
-         EXPECT_EQ(gStore.currentMenu, 3);
+         EXPECT_EQ(gStore.currentMenu, 5);
          EXPECT_EQ(Top().cursorItem, 1) << "the opener keeps the highlight";
          ExpectBarOnCursor();
          EXPECT_EQ(console_->Screen(), beforeThree) << "the screen is as before the submenu opened";
-         EXPECT_EQ(gStore.windows[2].cursorItem, 3);
+         EXPECT_EQ(gStore.windows[2].cursorItem, 2);
          EXPECT_EQ(gStore.windows[1].cursorItem, 2);
        }},
       {{kLeft}, [&] {
          EXPECT_EQ(gStore.depth, 2);
-         EXPECT_EQ(gStore.currentMenu, 2);
-         EXPECT_EQ(Top().cursorItem, 3);
+         EXPECT_EQ(gStore.currentMenu, 3);
+         EXPECT_EQ(Top().cursorItem, 2);
          ExpectBarOnCursor();
        }},
   }));
@@ -165,11 +173,11 @@ struct KeyCase {
 TEST_F(MenuLoopTest, MeaninglessKeysBeepOrStaySilentAndChangeNothing) {
   const std::vector<KeyCase> cases = {
       {"left at the root", {}, kLeft, false},
-      {"right on a selection", {}, kRight, false},
+      {"right on a selection", {kDown, kDown}, kRight, false},
       {"an undefined function key", {}, ExtendedKey(63), false},
       {"F10 undefined", {}, ExtendedKey(kScanF10), false},
       {"up on the first item", {}, kUp, false},
-      {"down on the last item", {kDown}, kDown, false},
+      {"down on the last item", {kDown, kDown}, kDown, false},
       {"tab", {}, "\t", true},
       {"a letter", {}, "a", true},
       {"backspace", {}, "\b", true},

@@ -21,44 +21,6 @@ std::vector<std::string> Keys(std::initializer_list<std::vector<std::string>> pa
   return keys;
 }
 
-int MenuModel::Selection(const std::string& label, const std::string& note) {
-  int entry = ++gStore.selectionCount;
-  gStore.selections[static_cast<size_t>(entry)].path = label;
-  gStore.selections[static_cast<size_t>(entry)].note = note;
-  gStore.selections[static_cast<size_t>(entry)].fileIndex = 1;
-  return entry;
-}
-
-int MenuModel::MenuName(const std::string& name) {
-  int entry = gStore.selectionCount + 1;
-  while (!gStore.selections[static_cast<size_t>(entry)].path.empty()) ++entry;
-  gStore.selections[static_cast<size_t>(entry)].path = "\x11" + name + "\x10";
-  return entry;
-}
-
-int MenuModel::AddMenu(int namingEntry, int parent, const std::vector<int>& items) {
-  int number = ++gStore.menuCount;
-  Menu& menu = gStore.menus[static_cast<size_t>(number)];
-  menu.namingEntry = namingEntry;
-  menu.parentMenu = parent;
-  menu.itemCount = static_cast<int>(items.size());
-  for (size_t i = 0; i < items.size(); ++i) menu.items[i + 1] = items[i];
-  return number;
-}
-
-void MenuModel::Flat(int count) {
-  MenuModel model;
-  std::vector<int> items;
-  for (int i = 1; i <= count; ++i) {
-    char label[16];
-    std::snprintf(label, sizeof label, "Item %02d", i);
-    items.push_back(model.Selection(label));
-  }
-  gStore.fileCount = 1;
-  gStore.selections[0].path = "Main Menu";
-  model.AddMenu(0, 0, items);
-}
-
 void MenuLoopTest::TearDown() {
   SetFreeMemoryMeasure(nullptr);
   QuendrilTest::TearDown();

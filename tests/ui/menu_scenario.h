@@ -10,6 +10,7 @@
 #include "core/store.h"
 #include "core/console.h"
 #include "support/fixture.h"
+#include "support/menu_model.h"
 
 namespace quendril::testing {
 
@@ -29,17 +30,6 @@ inline const std::string kEnter = "\r";
 std::vector<std::string> Times(const std::string& key, int count);
 /// The keys of several lists, one after the other.
 std::vector<std::string> Keys(std::initializer_list<std::vector<std::string>> parts);
-
-/// Builds the model by hand: all selections first, then menu-name entries, then menus.
-struct MenuModel {
-  int Selection(const std::string& label, const std::string& note = "");
-  /// A menu-name entry labelled with the two arrow marks around `name`.
-  int MenuName(const std::string& name);
-  /// Adds a menu; returns its number (1 for the first, the root).
-  int AddMenu(int namingEntry, int parent, const std::vector<int>& items);
-  /// A root menu of `count` selections "Item 01", "Item 02", ...
-  static void Flat(int count);
-};
 
 /// What the loop does when it next waits: type keys and/or move the mouse;
 /// `check` runs when the loop waits again after that input.

@@ -170,15 +170,22 @@ TEST_F(MouseTest, RightClickBeforeTheLatchSwitchesTheMouseOffForGood) {
 }
 
 TEST_F(MouseTest, TheLoopFollowsThePointerAndTakesClicksAsEnterAndEscape) {
+  // Four submenus in the root; the fourth, Sub, is menu 2.
   MenuModel m;
-  int a = m.Selection("Able");
-  int b = m.Selection("Baker");
-  int c = m.Selection("Charlie");
+  int w = m.Selection("Whiskey");
   int x = m.Selection("Xray");
+  int y = m.Selection("Yankee");
+  int z = m.Selection("Zulu");
+  int a = m.MenuName("Able");
+  int b = m.MenuName("Baker");
+  int c = m.MenuName("Charlie");
   int sub = m.MenuName("Sub");
   gStore.fileCount = 1;
   m.AddMenu(0, 0, {a, b, c, sub});
   m.AddMenu(sub, 1, {x});
+  m.AddMenu(a, 1, {w});
+  m.AddMenu(b, 1, {y});
+  m.AddMenu(c, 1, {z});
   MouseSetUp();
   StartScreen();
   ASSERT_TRUE(RunLoop({

@@ -9,6 +9,7 @@
 #include "core/store.h"
 #include "core/text.h"
 #include "support/fixture.h"
+#include "support/menu_model.h"
 
 namespace quendril::testing {
 namespace {
@@ -33,28 +34,17 @@ class RunSelectionTest : public QuendrilTest {
     gStore.files[1] = MenuFileEntry{"WORK.MNU", "QDTEMP.BAT", false, false, false};
     // The tree as built from the three paths: labels in place of paths,
     // menu names after the selections.
-    Declare(1, "Check disk", "\\Utilities\\Disk\\Check disk");
-    Declare(2, "Editor", "\\Utilities\\Editor", "Secret");
-    Declare(3, "Quit", "\\Quit");
-    gStore.selectionCount = 3;
-    gStore.selections[4].path = "\x11Utilities\x10";
-    gStore.selections[5].path = "\x11" "Disk\x10";
-    MakeMenu(1, 0, 0, {4, 3});
-    MakeMenu(2, 4, 1, {5, 2});
-    MakeMenu(3, 5, 2, {1});
-    gStore.menuCount = 3;
+    MenuModel m;
+    int check = m.Selection("Check disk", "", "\\Utilities\\Disk\\Check disk");
+    int editor = m.Selection("Editor", "", "\\Utilities\\Editor");
+    gStore.selections[static_cast<size_t>(editor)].password = "Secret";
+    int quit = m.Selection("Quit", "", "\\Quit");
+    int utilities = m.MenuName("Utilities");
+    int disk = m.MenuName("Disk");
+    m.AddMenu(0, 0, {utilities, quit});
+    m.AddMenu(utilities, 1, {disk, editor});
+    m.AddMenu(disk, 2, {check});
     gStore.keys[3] = FunctionKey{"Three", "*FKE 3=Three", 1};
-  }
-  void Declare(int s, const std::string& label, const std::string& full,
-               const std::string& password = "") {
-    gStore.selections[static_cast<size_t>(s)] = Selection{label, "", 1, password, full};
-  }
-  void MakeMenu(int m, int naming, int parent, std::vector<int> items) {
-    Menu& menu = gStore.menus[static_cast<size_t>(m)];
-    menu.namingEntry = naming;
-    menu.parentMenu = parent;
-    menu.itemCount = static_cast<int>(items.size());
-    for (size_t i = 0; i < items.size(); ++i) menu.items[i + 1] = items[i];
   }
   // Opens one window per cursor item, from the root, ending at `menu`.
   void OpenWindows(std::vector<int> cursors, int menu) {
@@ -104,10 +94,16 @@ TEST_F(RunSelectionTest, SelectionWithoutPasswordRunsAtOnce) {
 TEST_F(RunSelectionTest, LongPathComponentsStillRun) {
   const std::string menu_name(70, 'M'), label(75, 'S');
   dir_.Write("WORK.MNU", "*\\" + menu_name + "\\" + label + "\r\necho long\r\n");
-  Declare(1, label.substr(0, 60), "\\" + menu_name + "\\" + label);
-  gStore.selections[4].path = "\x11" + menu_name.substr(0, 58) + "\x10";
-  MakeMenu(1, 0, 0, {4});
-  MakeMenu(2, 4, 1, {1});
+  ResetModel();
+  gStore.fileCount = 1;
+  gStore.files[1] = MenuFileEntry{"WORK.MNU", "QDTEMP.BAT", false, false, false};
+  {
+    MenuModel m;  // the labels cut as the tree builder cuts them
+    int selection = m.Selection(label.substr(0, 60), "", "\\" + menu_name + "\\" + label);
+    int menu = m.MenuName(menu_name.substr(0, 58));
+    m.AddMenu(0, 0, {menu});
+    m.AddMenu(menu, 1, {selection});
+  }
   OpenWindows({1, 1}, 2);
   EXPECT_NE(RebuildSelectionLine(), "*\\" + menu_name + "\\" + label);  // the labels are cut
   EXPECT_TRUE(RunSelection());
@@ -236,7 +232,7 @@ TEST_F(RunSelectionTest, EmptyEntryCancelsSilently) {
 }
 
 TEST_F(RunSelectionTest, AccentedLettersMustMatchExactly) {
-  Declare(2, "Editor", "\\Utilities\\Editor", "caf\x82");  // e acute in code page 437
+  gStore.selections[2].password = "caf\x82";  // e acute in code page 437
   OpenWindows({1, 2}, 2);
   console_->TypeText("CAF\x90\r");  // E acute: not the same letter to the comparison
   console_->Type({" "});
