@@ -77,10 +77,10 @@ class Loop(unittest.TestCase):
             s = Session(["/bin/bash", "--norc", "--noprofile", "-i"], cwd=self.dir,
                         env={"PS1": "PROMPT> ", "HISTFILE": "/dev/null"})
             s.wait_for("PROMPT>")
-            s.send("exec 2>&1; %s work; echo script-ended-$?\r" % script)
+            s.send("%s work; echo script-ended-$?\r" % script)
         self.addCleanup(s.close)
         s.wait_for("Loop menus", timeout=8)
-        s.pump(0.3)
+        s.wait_ready()
         return s
 
     def menu_back(self, s, timeout=10.0):
@@ -89,12 +89,13 @@ class Loop(unittest.TestCase):
         while True:
             s.pump(0.05)
             if s.contains("Loop menus") and not s.contains("Loop closed."):
+                s.wait_ready()
                 return
             if time.monotonic() > deadline:
                 raise Timeout("the menu did not come back; screen:\n%s" % "\n".join(s.text()))
 
     def leave(self, s, how):
-        s.pump(0.3)
+        s.wait_ready()
         s.key("Escape")
         if how == "login":
             self.assertEqual(s.exit_code(timeout=8), 0)
@@ -117,7 +118,6 @@ class Loop(unittest.TestCase):
                     s = self.start(how)
                     s.key(*(["Down"] * downs), "Enter")
                     self.wait_file("started", s)
-                    s.pump(0.2)
                     s.key(key)
                     self.menu_back(s, timeout=8)
                     self.assertEqual(os.path.exists(self.path("finished")), not ends)
@@ -175,7 +175,7 @@ class Loop(unittest.TestCase):
                     env={"TMPDIR": tmp})
         self.addCleanup(s.close)
         s.wait_for("Big menus", timeout=8)
-        s.pump(0.3)
+        s.wait_ready()
         s.key("Enter")
         self.assertEqual(s.exit_code(timeout=8), 2)
         self.assertTrue(s.contains("Disk full: "), "\n".join(s.text()))
@@ -245,7 +245,7 @@ class TwoAccounts(unittest.TestCase):
 
     def choose(self, s):
         s.wait_for("Shared menus", timeout=8)
-        s.pump(0.3)
+        s.wait_ready()
         s.key("Enter")
         return s.exit_code()
 
@@ -303,6 +303,11 @@ def main():
     program = unittest.main(exit=False, verbosity=2)
     result = program.result
     if not result.wasSuccessful():
+        sys.exit(1)
+    for test, why in result.skipped:
+        print("SKIPPED: %s: %s" % (test, why), file=sys.stderr)
+    if result.skipped and os.environ.get("CI"):
+        print("FAILED instead: CI must run every end-to-end test", file=sys.stderr)
         sys.exit(1)
     if result.testsRun and len(result.skipped) == result.testsRun:
         sys.exit(77)
