@@ -17,8 +17,9 @@ std::string Trim(std::string_view text);
 std::string UpperCase(std::string_view text);
 /// True when `text` begins with `prefix`, bytewise.
 bool StartsWith(std::string_view text, std::string_view prefix);
-/// Orders texts byte by byte as unsigned values; a prefix sorts first.
-/// Returns <0, 0 or >0.
+/// Orders texts byte by byte as unsigned values; a prefix sorts first. Texts
+/// holding Unicode characters are ordered as CompareDisplayTexts says, which
+/// for code-page-437 bytes alone is the same order. Returns <0, 0 or >0.
 int CompareTexts(std::string_view a, std::string_view b);
 /// Takes a real to the nearest integer, a half going to the even neighbour.
 long RoundHalfEven(double value);

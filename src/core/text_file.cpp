@@ -656,6 +656,28 @@ bool ReadTextLine(int file, std::string& line) {
   return true;
 }
 
+bool TextFileIsUtf8(int file) {
+  OpenFile* open = FindOpenFile(file, true);
+  if (open == nullptr || open->ended || open->start != 0 || open->end != 0) return false;
+  Utf8Check check;
+  while (FillBuffer(*open)) {
+    std::string_view chunk(open->buffer.get() + open->start, open->end - open->start);
+    size_t ctrl_z = chunk.find(kCtrlZ);
+    check.Feed(chunk.substr(0, ctrl_z));
+    open->start = open->end;
+    if (ctrl_z != std::string_view::npos) break;
+  }
+  // Back to the start for the lines; a file that cannot seek reads as ended.
+  open->start = open->end = 0;
+  open->next_lf = open->next_cr = open->next_ctrl_z = kUnknown;
+  open->ended = lseek(open->fd, 0, SEEK_SET) != 0;
+  return check.IsUtf8();
+}
+
+void DropByteOrderMark(std::string& first_line, TextEncoding encoding) {
+  if (encoding == TextEncoding::kUtf8 && first_line.compare(0, 3, "\xEF\xBB\xBF") == 0) first_line.erase(0, 3);
+}
+
 bool TextFileEnded(int file) {
   OpenFile* open = FindOpenFile(file, true);
   if (open == nullptr || open->ended) return true;

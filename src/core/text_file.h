@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/display_text.h"
+
 namespace quendril {
 
 enum class FileMode { kInput, kOutput, kAppend };
@@ -25,6 +27,13 @@ int OpenTextFile(const std::string& name, FileMode mode);
 /// false, leaving `line` unchanged, at the end of the file or when the file
 /// is not open for input (error 52 to the trap).
 bool ReadTextLine(int file, std::string& line);
+/// Reads a file just opened for input to its end (or its Ctrl-Z) and goes
+/// back to its start: true when its bytes are valid UTF-8 and hold a byte
+/// above 127 (core/display_text.h decides what that means for its reading).
+bool TextFileIsUtf8(int file);
+/// Removes a UTF-8 byte-order mark from the start of a file's first line
+/// when the file is read as UTF-8 (a code page 437 file keeps its bytes).
+void DropByteOrderMark(std::string& first_line, TextEncoding encoding);
 /// True at the end of the file, and for a file that is not open.
 bool TextFileEnded(int file);
 /// Writes `line` followed by CR LF straight through to the file, so a failure

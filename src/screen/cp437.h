@@ -1,16 +1,5 @@
-// Code page 437: the glyph of every byte, as UTF-8, and the way back.
+// The code-page-437 glyph table lives in the text layer (core/cp437.h), where
+// display texts are converted; the screen layer's name for it stays.
 #pragma once
 
-#include <string>
-
-namespace quendril {
-
-/// The UTF-8 text of the glyph that byte `code` shows (bytes 0..31 and 127
-/// have their glyphs too, so no control byte is ever sent to a terminal).
-const char* Cp437Glyph(unsigned char code);
-/// The UTF-8 rendering of a whole code-page-437 text.
-std::string Cp437ToUtf8(const std::string& text);
-/// The code-page-437 byte for a Unicode code point, or -1 when it has none.
-int Cp437FromCodePoint(char32_t code_point);
-
-}  // namespace quendril
+#include "core/cp437.h"

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "core/console.h"
-#include "screen/cp437.h"
+#include "core/cp437.h"
+#include "core/display_text.h"
 
 namespace quendril {
 
@@ -165,36 +166,27 @@ InputEvent DecodeSs3(std::string_view bytes, bool final) {
   return Simple(InputEvent::kIgnored, 3);
 }
 
-InputEvent DecodeUtf8(std::string_view bytes, bool final) {
-  auto lead = static_cast<unsigned char>(bytes[0]);
-  size_t length;
-  char32_t code;
-  if ((lead & 0xE0) == 0xC0) {
-    length = 2;
-    code = lead & 0x1Fu;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3;
-    code = lead & 0x0Fu;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4;
-    code = lead & 0x07u;
-  } else {
-    return Simple(InputEvent::kIgnored, 1);
+// A character typed in a UTF-8 locale: its code-page-437 byte; with
+// `any_character` a character that code page 437 lacks comes as a display
+// text of its own (a Unicode unit, with its right half when it is wide).
+InputEvent DecodeTypedUtf8(std::string_view bytes, bool final, bool any_character) {
+  size_t length = 0;
+  char32_t code = DecodeUtf8(bytes, 0, length);
+  if (code == kUtf8Incomplete) return final ? Simple(InputEvent::kIgnored, length) : Simple(InputEvent::kIncomplete, 0);
+  if (code == kNotUtf8) return Simple(InputEvent::kIgnored, length);
+  int cp437 = Cp437FromCodePoint(code);
+  if (cp437 >= 0) return Key(std::string(1, static_cast<char>(cp437)), length);
+  if (any_character) {
+    std::string text = ToDisplayText(bytes.substr(0, length), TextEncoding::kUtf8);
+    // A stand-in or a lone mark is nothing anyone meant to type.
+    if (TextColumns(text) >= 1 && text.find("\xEF\xBF\xBD") == std::string::npos) return Key(std::move(text), length);
   }
-  for (size_t i = 1; i < length; ++i) {
-    if (i >= bytes.size()) return final ? Simple(InputEvent::kIgnored, i) : Simple(InputEvent::kIncomplete, 0);
-    auto next = static_cast<unsigned char>(bytes[i]);
-    if ((next & 0xC0) != 0x80) return Simple(InputEvent::kIgnored, i);
-    code = (code << 6) | (next & 0x3Fu);
-  }
-  int cp437 = code >= 0x80 ? Cp437FromCodePoint(code) : -1;
-  if (cp437 < 0) return Simple(InputEvent::kIgnored, length);
-  return Key(std::string(1, static_cast<char>(cp437)), length);
+  return Simple(InputEvent::kIgnored, length);
 }
 
 }  // namespace
 
-InputEvent DecodeInput(std::string_view bytes, bool utf8, bool final) {
+InputEvent DecodeInput(std::string_view bytes, bool utf8, bool final, bool any_character) {
   if (bytes.empty()) return {};
   auto b = static_cast<unsigned char>(bytes[0]);
   if (b == kEsc) {
@@ -208,7 +200,7 @@ InputEvent DecodeInput(std::string_view bytes, bool utf8, bool final) {
   if (b == 12) return Simple(InputEvent::kRepaint, 1);
   if (b == 0) return Simple(InputEvent::kIgnored, 1);
   if (b < 128) return Key(std::string(1, static_cast<char>(b)), 1);
-  if (utf8) return DecodeUtf8(bytes, final);
+  if (utf8) return DecodeTypedUtf8(bytes, final, any_character);
   int cp437 = Cp437FromCodePoint(b);  // Latin-1
   if (cp437 < 0) return Simple(InputEvent::kIgnored, 1);
   return Key(std::string(1, static_cast<char>(cp437)), 1);

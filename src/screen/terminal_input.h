@@ -34,9 +34,12 @@ struct InputEvent {
 };
 
 /// Decodes the first event in `bytes`. `utf8` tells how bytes above 127 are
-/// typed (UTF-8, else Latin-1). With `final` set no more bytes will follow
-/// soon, so a lone or unfinished escape sequence becomes the Escape key.
-InputEvent DecodeInput(std::string_view bytes, bool utf8, bool final);
+/// typed (UTF-8, else Latin-1); a typed character becomes its code-page-437
+/// byte, and with `any_character` (text entry) a UTF-8 character that code
+/// page 437 lacks becomes its display text (core/display_text.h) instead of
+/// nothing. With `final` set no more bytes will follow soon, so a lone or
+/// unfinished escape sequence becomes the Escape key.
+InputEvent DecodeInput(std::string_view bytes, bool utf8, bool final, bool any_character = false);
 
 /// Parses a mouse report at the start of `bytes`: SGR (ESC [ < b ; x ; y M/m)
 /// or the legacy form (ESC [ M b x y). Returns the bytes it takes, 0 when the

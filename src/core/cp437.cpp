@@ -1,7 +1,9 @@
 // The code-page-437 glyph table.
-#include "screen/cp437.h"
+#include "core/cp437.h"
 
 #include <unordered_map>
+
+#include "core/display_text.h"
 
 namespace quendril {
 
@@ -26,14 +28,6 @@ const char* const kGlyphs[256] = {
     "≡", "±", "≥", "≤", "⌠", "⌡", "÷", "≈", "°", "∙", "·", "√", "ⁿ", "²", "■", "\u00a0",
 };
 
-char32_t DecodeUtf8(const char* text) {
-  auto b = reinterpret_cast<const unsigned char*>(text);
-  if (b[0] < 0x80) return b[0];
-  if ((b[0] & 0xE0) == 0xC0) return ((b[0] & 0x1Fu) << 6) | (b[1] & 0x3Fu);
-  if ((b[0] & 0xF0) == 0xE0) return ((b[0] & 0x0Fu) << 12) | ((b[1] & 0x3Fu) << 6) | (b[2] & 0x3Fu);
-  return ((b[0] & 0x07u) << 18) | ((b[1] & 0x3Fu) << 12) | ((b[2] & 0x3Fu) << 6) | (b[3] & 0x3Fu);
-}
-
 }  // namespace
 
 const char* Cp437Glyph(unsigned char code) { return kGlyphs[code]; }
@@ -48,12 +42,33 @@ std::string Cp437ToUtf8(const std::string& text) {
 int Cp437FromCodePoint(char32_t code_point) {
   static const std::unordered_map<char32_t, int> table = [] {
     std::unordered_map<char32_t, int> map;
-    for (int code = 255; code >= 32; --code) map[DecodeUtf8(kGlyphs[code])] = code;
+    for (int code = 255; code >= 32; --code) {
+      size_t length = 0;
+      map[DecodeUtf8(kGlyphs[code], 0, length)] = code;
+    }
     map[0x00A0] = 255;
     return map;
   }();
   auto it = table.find(code_point);
   return it == table.end() ? -1 : it->second;
+}
+
+std::string DisplayTextToUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() * 2);
+  for (size_t at = 0; at < text.size();) {
+    size_t length = UnitLength(text, at);
+    std::string_view unit = text.substr(at, length);
+    if (length == 1) {
+      out += kGlyphs[static_cast<unsigned char>(unit[0])];
+    } else if (IsUnicodeUnit(unit)) {
+      out += UnitCharacter(unit);
+    } else if (!IsRightHalf(unit)) {
+      out += kGlyphs[0];
+    }
+    at += length;
+  }
+  return out;
 }
 
 }  // namespace quendril

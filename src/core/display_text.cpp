@@ -1,0 +1,405 @@
+// Display texts: the UTF-8 decoder, the choice of a file's reading, the
+// conversion into units, columns and cuts, ordering and case folding. Widths,
+// character classes, normalisation and folding come from utf8proc, which does
+// not depend on the locale's tables.
+#include "core/display_text.h"
+
+#include <utf8proc.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "core/cp437.h"
+#include "core/environment.h"
+#include "core/text.h"
+
+namespace quendril {
+
+namespace {
+
+constexpr char32_t kStandIn = 0xFFFD;
+constexpr char32_t kZeroWidthNonJoiner = 0x200C;
+constexpr char32_t kZeroWidthJoiner = 0x200D;
+constexpr unsigned char kWideFlag = 0x40;
+constexpr size_t kMaxUnitCharacter = 63;  // bytes of one character's UTF-8 in a unit
+
+bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+bool IsMark(char32_t cp) {
+  switch (utf8proc_category(static_cast<utf8proc_int32_t>(cp))) {
+    case UTF8PROC_CATEGORY_MN: case UTF8PROC_CATEGORY_MC: case UTF8PROC_CATEGORY_ME: return true;
+    default: return false;
+  }
+}
+
+// A mark that joins the character before it and takes no column of its own.
+bool JoinsBase(char32_t cp) { return cp >= 0x80 && IsMark(cp) && utf8proc_charwidth(static_cast<utf8proc_int32_t>(cp)) == 0; }
+
+// True for what has no cell of its own to show in: controls, format and
+// unassigned characters, surrogates, line and paragraph separators, and
+// everything else utf8proc gives no width.
+bool Unshowable(char32_t cp) {
+  switch (utf8proc_category(static_cast<utf8proc_int32_t>(cp))) {
+    case UTF8PROC_CATEGORY_CC: case UTF8PROC_CATEGORY_CF: case UTF8PROC_CATEGORY_CN:
+    case UTF8PROC_CATEGORY_CS: case UTF8PROC_CATEGORY_ZL: case UTF8PROC_CATEGORY_ZP:
+      return true;
+    default:
+      return utf8proc_charwidth(static_cast<utf8proc_int32_t>(cp)) == 0;
+  }
+}
+
+// True when NFC could change a text holding `cp`: a combining mark, or a
+// Hangul vowel or final consonant that joins the syllable before it.
+bool MayCompose(char32_t cp) {
+  return (cp >= 0x1160 && cp <= 0x11FF) || utf8proc_get_property(static_cast<utf8proc_int32_t>(cp))->combining_class != 0;
+}
+
+// The code points of UTF-8 bytes, each invalid byte the stand-in; NFC.
+std::vector<char32_t> NormalisedCodePoints(std::string_view bytes) {
+  std::vector<char32_t> points;
+  points.reserve(bytes.size());
+  bool compose = false;
+  for (size_t at = 0; at < bytes.size();) {
+    size_t length = 0;
+    char32_t cp = DecodeUtf8(bytes, at, length);
+    if (cp == kNotUtf8 || cp == kUtf8Incomplete) cp = kStandIn;
+    compose = compose || (cp >= 0x300 && MayCompose(cp));
+    points.push_back(cp);
+    at += length;
+  }
+  if (!compose) return points;
+  std::string valid;
+  for (char32_t cp : points) AppendUtf8(valid, cp);
+  utf8proc_uint8_t* composed = nullptr;
+  utf8proc_ssize_t length =
+      utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(valid.data()), static_cast<utf8proc_ssize_t>(valid.size()),
+                   &composed, static_cast<utf8proc_option_t>(UTF8PROC_COMPOSE | UTF8PROC_STABLE));
+  if (length >= 0 && composed != nullptr) {
+    std::string_view text(reinterpret_cast<char*>(composed), static_cast<size_t>(length));
+    points.clear();
+    for (size_t at = 0; at < text.size();) {
+      size_t n = 0;
+      points.push_back(DecodeUtf8(text, at, n));
+      at += n;
+    }
+  }
+  std::free(composed);
+  return points;
+}
+
+void AppendUnit(std::string& out, const std::string& character, bool wide) {
+  out += '\0';
+  out += static_cast<char>(0x80 | (wide ? kWideFlag : 0) | character.size());
+  out += character;
+  if (wide) out.append("\0\x80", 2);
+}
+
+std::string Utf8ToDisplay(std::string_view bytes) {
+  std::vector<char32_t> points = NormalisedCodePoints(bytes);
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 2);
+  for (size_t i = 0; i < points.size();) {
+    char32_t base = points[i++];
+    if (base == 0) {
+      out.append("\0\0", 2);
+      continue;
+    }
+    if (base == kZeroWidthJoiner || base == kZeroWidthNonJoiner) continue;
+    const bool ascii = base < 0x80;
+    // ASCII stays a plain byte unless marks follow it; controls below 32 and
+    // DEL stay bytes too, and show as their code-page-437 glyphs.
+    if (ascii && (base < 0x20 || base == 0x7F || base == '\\' || i == points.size() || !JoinsBase(points[i]))) {
+      out += static_cast<char>(base);
+      continue;
+    }
+    if (!ascii && Unshowable(base)) base = kStandIn;
+    std::string character;
+    AppendUtf8(character, base);
+    const bool wide = utf8proc_charwidth(static_cast<utf8proc_int32_t>(base)) >= 2;
+    while (i < points.size() && JoinsBase(points[i])) {
+      if (base != kStandIn) {
+        std::string mark;
+        AppendUtf8(mark, points[i]);
+        if (character.size() + mark.size() <= kMaxUnitCharacter) character += mark;
+      }
+      ++i;
+    }
+    AppendUnit(out, character, wide);
+  }
+  return out;
+}
+
+std::string ForcedEncodingValue() { return UpperCase(LookUpEnvironment(kEncodingVariable)); }
+
+// Walks the keys by which CompareDisplayTexts orders a text: bytes 0..255
+// for code page 437, 256 + the code point for Unicode beyond ASCII.
+class OrderKeys {
+ public:
+  OrderKeys(std::string_view text, bool collapse) : text_(text), collapse_(collapse) {}
+  // The next key; false at the end of the text.
+  bool Next(char32_t& key) {
+    for (;;) {
+      if (in_unit_ < unit_end_) {
+        size_t n = 0;
+        char32_t cp = DecodeUtf8(text_.substr(0, unit_end_), in_unit_, n);
+        in_unit_ += n;
+        key = cp < 0x80 ? cp : 0x100 + cp;
+        last_ = key;
+        return true;
+      }
+      if (at_ >= text_.size()) return false;
+      size_t length = UnitLength(text_, at_);
+      std::string_view unit = text_.substr(at_, length);
+      at_ += length;
+      if (length == 1) {
+        key = static_cast<unsigned char>(unit[0]);
+        if (collapse_ && key == '\\' && last_ == '\\') continue;
+        last_ = key;
+        return true;
+      }
+      if (IsUnicodeUnit(unit)) {
+        in_unit_ = at_ - length + 2;
+        unit_end_ = at_;
+      } else if (!IsRightHalf(unit)) {
+        key = last_ = 0;
+        return true;
+      }
+    }
+  }
+
+ private:
+  std::string_view text_;
+  bool collapse_;
+  size_t at_ = 0, in_unit_ = 0, unit_end_ = 0;
+  char32_t last_ = 0x110000;
+};
+
+}  // namespace
+
+char32_t DecodeUtf8(std::string_view bytes, size_t at, size_t& length) {
+  length = 1;
+  auto lead = static_cast<unsigned char>(bytes[at]);
+  if (lead < 0x80) return lead;
+  size_t need;
+  char32_t cp;
+  char32_t lowest;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    need = 2, cp = lead & 0x1Fu, lowest = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    need = 3, cp = lead & 0x0Fu, lowest = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    need = 4, cp = lead & 0x07u, lowest = 0x10000;
+  } else {
+    return kNotUtf8;
+  }
+  for (size_t i = 1; i < need; ++i) {
+    if (at + i >= bytes.size()) {
+      length = i;
+      return kUtf8Incomplete;
+    }
+    auto next = static_cast<unsigned char>(bytes[at + i]);
+    if (!IsContinuation(next)) return kNotUtf8;
+    cp = (cp << 6) | (next & 0x3Fu);
+    // The second byte already tells an overlong form, a surrogate or a value past U+10FFFF.
+    if (i == 1 && need > 2) {
+      char32_t shift = 6 * static_cast<char32_t>(need - 2);
+      char32_t low = cp << shift, high = low | ((1u << shift) - 1);
+      if (high < lowest || (low >= 0xD800 && high <= 0xDFFF) || low > 0x10FFFF) return kNotUtf8;
+    }
+  }
+  if (cp < lowest || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return kNotUtf8;
+  length = need;
+  return cp;
+}
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+void Utf8Check::Feed(std::string_view chunk) {
+  if (!valid_) return;
+  if (!carry_.empty()) {
+    // Complete the character that the last chunk began, a byte at a time.
+    size_t taken = 0;
+    for (;;) {
+      size_t length = 0;
+      char32_t cp = DecodeUtf8(carry_, 0, length);
+      if (cp == kNotUtf8) {
+        valid_ = false;
+        return;
+      }
+      if (cp != kUtf8Incomplete) break;
+      if (taken == chunk.size()) return;
+      carry_ += chunk[taken++];
+    }
+    carry_.clear();
+    chunk.remove_prefix(taken);
+  }
+  size_t at = 0;
+  while (at < chunk.size()) {
+    // Runs of ASCII pass eight bytes at a time.
+    while (at + 8 <= chunk.size()) {
+      std::uint64_t word;
+      std::memcpy(&word, chunk.data() + at, 8);
+      if ((word & 0x8080808080808080ull) != 0) break;
+      at += 8;
+    }
+    if (at >= chunk.size()) break;
+    if (static_cast<unsigned char>(chunk[at]) < 0x80) {
+      ++at;
+      continue;
+    }
+    high_ = true;
+    size_t length = 0;
+    char32_t cp = DecodeUtf8(chunk, at, length);
+    if (cp == kUtf8Incomplete) {
+      carry_ = std::string(chunk.substr(at));
+      return;
+    }
+    if (cp == kNotUtf8) {
+      valid_ = false;
+      return;
+    }
+    at += length;
+  }
+}
+
+bool Utf8Check::IsUtf8() const { return valid_ && high_ && carry_.empty(); }
+
+TextEncoding ChooseEncoding(bool utf8) {
+  const std::string forced = ForcedEncodingValue();
+  if (forced == "CP437") return TextEncoding::kCp437;
+  if (forced == "UTF-8" || forced == "UTF8") return TextEncoding::kUtf8;
+  return utf8 ? TextEncoding::kUtf8 : TextEncoding::kCp437;
+}
+
+TextEncoding EncodingOf(std::string_view bytes) {
+  Utf8Check check;
+  check.Feed(bytes);
+  return ChooseEncoding(check.IsUtf8());
+}
+
+std::string ToDisplayText(std::string_view bytes, TextEncoding encoding) {
+  if (encoding == TextEncoding::kUtf8) {
+    bool plain = true;
+    for (char c : bytes) plain = plain && c != '\0' && static_cast<unsigned char>(c) < 0x80;
+    if (!plain) return Utf8ToDisplay(bytes);
+  }
+  if (bytes.find('\0') == std::string_view::npos) return std::string(bytes);
+  std::string out;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    out += bytes[i];
+    if (bytes[i] == '\0' && i + 1 < bytes.size() && (bytes[i + 1] == '\0' || static_cast<unsigned char>(bytes[i + 1]) >= 0x80)) {
+      out += '\0';
+    }
+  }
+  return out;
+}
+
+std::string NameToDisplay(std::string_view bytes) { return ToDisplayText(bytes, EncodingOf(bytes)); }
+
+void AppendDisplayText(std::string& text, std::string_view more) {
+  if (!text.empty() && text.back() == '\0' && !more.empty() &&
+      (more[0] == '\0' || static_cast<unsigned char>(more[0]) >= 0x80)) {
+    size_t last = 0;
+    for (size_t at = 0; at < text.size(); at += UnitLength(text, at)) last = at;
+    if (last == text.size() - 1) text += '\0';  // a lone NUL: make it the two-byte form
+  }
+  text.append(more);
+}
+
+size_t UnitLength(std::string_view text, size_t at) {
+  if (text[at] != '\0' || at + 1 >= text.size()) return 1;
+  auto second = static_cast<unsigned char>(text[at + 1]);
+  if (second == 0 || second == 0x80) return 2;
+  if (second < 0x80) return 1;  // a NUL alone: the code-page-437 character 0
+  size_t length = 2 + (second & 0x3F);
+  return std::min(length, text.size() - at);
+}
+
+int TextColumns(std::string_view text) {
+  if (text.find('\0') == std::string_view::npos) return static_cast<int>(text.size());
+  int count = 0;
+  for (size_t at = 0; at < text.size(); at += UnitLength(text, at)) ++count;
+  return count;
+}
+
+size_t ColumnOffset(std::string_view text, int column) {
+  if (column <= 0) return 0;
+  size_t first_nul = text.find('\0');
+  if (first_nul == std::string_view::npos || static_cast<size_t>(column) <= first_nul) {
+    return std::min(static_cast<size_t>(column), text.size());
+  }
+  size_t at = first_nul;
+  for (int c = static_cast<int>(first_nul); c < column && at < text.size(); ++c) at += UnitLength(text, at);
+  return at;
+}
+
+std::string CutToColumns(std::string_view text, int width) {
+  size_t end = ColumnOffset(text, width);
+  std::string_view kept = text.substr(0, end);
+  if (end < text.size() && IsRightHalf(text.substr(end, UnitLength(text, end)))) {
+    // The wide character before the cut loses its right half: drop it.
+    size_t start = 0, last = 0;
+    while (start < kept.size()) {
+      last = start;
+      start += UnitLength(kept, start);
+    }
+    kept = kept.substr(0, last);
+  }
+  return std::string(kept);
+}
+
+std::string LastColumns(std::string_view text, int width) {
+  int total = TextColumns(text);
+  if (total <= width) return std::string(text);
+  size_t start = ColumnOffset(text, total - width);
+  if (start < text.size() && IsRightHalf(text.substr(start, UnitLength(text, start)))) start += 2;
+  return std::string(text.substr(start));
+}
+
+std::string SliceColumns(std::string_view text, int from, int count) {
+  size_t start = ColumnOffset(text, from);
+  size_t end = ColumnOffset(text, from + count);
+  return std::string(text.substr(start, end - start));
+}
+
+int CompareDisplayTexts(std::string_view a, std::string_view b, bool collapse_separators) {
+  OrderKeys x(a, collapse_separators), y(b, collapse_separators);
+  for (;;) {
+    char32_t p = 0, q = 0;
+    bool more_a = x.Next(p), more_b = y.Next(q);
+    if (!more_a || !more_b) return more_a ? 1 : more_b ? -1 : 0;
+    if (p != q) return p < q ? -1 : 1;
+  }
+}
+
+std::string FoldCaseForMatching(std::string_view display) {
+  std::string utf8 = DisplayTextToUtf8(display);
+  utf8proc_uint8_t* folded = nullptr;
+  utf8proc_ssize_t length =
+      utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(utf8.data()), static_cast<utf8proc_ssize_t>(utf8.size()),
+                   &folded, static_cast<utf8proc_option_t>(UTF8PROC_COMPOSE | UTF8PROC_STABLE | UTF8PROC_CASEFOLD));
+  std::string result = length >= 0 && folded != nullptr ? std::string(reinterpret_cast<char*>(folded), static_cast<size_t>(length)) : utf8;
+  std::free(folded);
+  return result;
+}
+
+}  // namespace quendril
