@@ -1,6 +1,7 @@
 // Start-up cost of the largest menu set: 20 menu files whose 686 selections
 // in 14 submenus fill the selection table (700 entries), loaded, sorted and
-// built into the menu tree; and the sort and tree build alone.
+// built into the menu tree; and the sort and tree build alone. Each runs for
+// the set in ASCII (read as code page 437) and for the same set in UTF-8.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "core/command_line.h"
+#include "core/display_text.h"
 #include "core/machine.h"
 #include "core/random.h"
 #include "core/store.h"
@@ -68,31 +70,47 @@ struct BenchDir {
 };
 BenchDir benchDir;
 
-std::string WriteMenuFiles() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "quendril-bench-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) return "";
-  benchDir.path = pattern;
-  std::filesystem::current_path(pattern);
-  std::string list;
+// The texts of the set: plain ASCII, or the same lines in UTF-8 with an
+// accented letter, a dash or Cyrillic in every shown text (F01.MNU.. or U01.MNU..).
+struct SetTexts {
+  const char* prefix;
+  const char* submenu;
+  const char* selection;
+  const char* note;
+};
+constexpr SetTexts kAscii{"F", "Submenu ", "Selection number ", " of the benchmark set"};
+constexpr SetTexts kUtf8{"U", "Untermenü ", "Auswahl — Nummer ", " из набора"};
+
+void WriteMenuFiles(const SetTexts& texts) {
   for (int f = 0; f < kFiles; ++f) {
     char name[16];
-    std::snprintf(name, sizeof name, "F%02d", f + 1);
-    list += std::string(name) + " ";
+    std::snprintf(name, sizeof name, "%s%02d", texts.prefix, f + 1);
     std::ofstream out(std::string(name) + ".MNU", std::ios::binary);
     if (f == 0) out << "*TIT=Benchmark menus\r\n*EXI=Done.\r\n";
     out << "*BEGIN\r\nECHO OFF\r\n*END\r\nCD \\\r\n";
     for (int n = f; n < kSelections; n += kFiles) {
       int menu = n % kSubmenus;
-      out << "*\\Submenu " << 100 + menu << "\\Selection number " << 1000 + n << "\r\n";
-      out << "*NOT=Runs program " << n << " of the benchmark set\r\n";
+      out << "*\\" << texts.submenu << 100 + menu << "\\" << texts.selection << 1000 + n << "\r\n";
+      out << "*NOT=Runs program " << n << texts.note << "\r\n";
       out << "CD \\PROGRAMS\\P" << n << "\r\nRUN" << n << " %1\r\n";
     }
   }
-  return list;
 }
 
-const std::string& FileList() {
-  static const std::string list = WriteMenuFiles();
+std::string MakeBenchDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "quendril-bench-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) return "";
+  benchDir.path = pattern;
+  std::filesystem::current_path(pattern);
+  WriteMenuFiles(kAscii);
+  WriteMenuFiles(kUtf8);
+  return pattern;
+}
+
+std::string FileList(const SetTexts& texts) {
+  static const std::string dir = MakeBenchDir();
+  std::string list;
+  for (int f = 0; f < kFiles; ++f) list += texts.prefix + std::string(f < 9 ? "0" : "") + std::to_string(f + 1) + " ";
   return list;
 }
 
@@ -106,9 +124,9 @@ bool TreeIsFull() {
          gStore.selections[kMaxSelections].path.size() > 2;
 }
 
-void BM_LoadSortAndBuildTree(benchmark::State& state) {
+void LoadSortAndBuildTree(benchmark::State& state, const SetTexts& texts) {
   UseSilentConsole();
-  const std::string& list = FileList();
+  const std::string list = FileList(texts);
   for (auto _ : state) {
     ResetModel();
     ResetRandom();
@@ -119,26 +137,31 @@ void BM_LoadSortAndBuildTree(benchmark::State& state) {
   }
   if (!TreeIsFull()) state.SkipWithError("the menu files did not fill the selection table");
 }
+void BM_LoadSortAndBuildTree(benchmark::State& state) { LoadSortAndBuildTree(state, kAscii); }
+void BM_LoadSortAndBuildTreeUtf8(benchmark::State& state) { LoadSortAndBuildTree(state, kUtf8); }
 BENCHMARK(BM_LoadSortAndBuildTree)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadSortAndBuildTreeUtf8)->Unit(benchmark::kMicrosecond);
 
 // The selection table as the loader leaves it before sorting: in reading order.
-MenuStore UnsortedTable() {
+MenuStore UnsortedTable(const SetTexts& texts) {
+  const TextEncoding encoding = texts.prefix == kUtf8.prefix ? TextEncoding::kUtf8 : TextEncoding::kCp437;
   MenuStore store;
   for (int f = 0; f < kFiles; ++f) {  // file by file, line by line, as the files are written
     for (int n = f; n < kSelections; n += kFiles) {
     Selection& s = store.selections[static_cast<size_t>(++store.selectionCount)];
-    s.path = "\\Submenu " + std::to_string(100 + n % kSubmenus) + "\\Selection number " + std::to_string(1000 + n);
-    s.fullPath = s.path;
-    s.note = "Runs program " + std::to_string(n) + " of the benchmark set";
+    s.fullPath = "\\" + std::string(texts.submenu) + std::to_string(100 + n % kSubmenus) + "\\" + texts.selection +
+                 std::to_string(1000 + n);
+    s.path = ToDisplayText(s.fullPath, encoding);
+    s.note = ToDisplayText("Runs program " + std::to_string(n) + texts.note, encoding);
     s.fileIndex = 1 + f;
     }
   }
   return store;
 }
 
-void BM_SortAndBuildTree(benchmark::State& state) {
+void SortAndBuildTree(benchmark::State& state, const SetTexts& texts) {
   UseSilentConsole();
-  static const MenuStore unsorted = UnsortedTable();
+  const MenuStore unsorted = UnsortedTable(texts);
   for (auto _ : state) {
     state.PauseTiming();
     ResetModel();
@@ -152,12 +175,15 @@ void BM_SortAndBuildTree(benchmark::State& state) {
   }
   if (!TreeIsFull()) state.SkipWithError("the table was not full");
 }
+void BM_SortAndBuildTree(benchmark::State& state) { SortAndBuildTree(state, kAscii); }
+void BM_SortAndBuildTreeUtf8(benchmark::State& state) { SortAndBuildTree(state, kUtf8); }
 BENCHMARK(BM_SortAndBuildTree)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SortAndBuildTreeUtf8)->Unit(benchmark::kMicrosecond);
 
-void BM_BuildTreeOnly(benchmark::State& state) {
+void BuildTreeOnly(benchmark::State& state, const SetTexts& texts) {
   UseSilentConsole();
-  static const MenuStore sorted = [] {
-    gStore = UnsortedTable();
+  const MenuStore sorted = [&] {
+    gStore = UnsortedTable(texts);
     ResetRandom();
     SortSelections(1, gStore.selectionCount);
     return gStore;
@@ -173,7 +199,10 @@ void BM_BuildTreeOnly(benchmark::State& state) {
   }
   if (!TreeIsFull()) state.SkipWithError("the table was not full");
 }
+void BM_BuildTreeOnly(benchmark::State& state) { BuildTreeOnly(state, kAscii); }
+void BM_BuildTreeOnlyUtf8(benchmark::State& state) { BuildTreeOnly(state, kUtf8); }
 BENCHMARK(BM_BuildTreeOnly)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BuildTreeOnlyUtf8)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace quendril

@@ -7,6 +7,7 @@
 #include "core/machine.h"
 #include "core/store.h"
 #include "program.h"
+#include "core/display_text.h"
 #include "screen/cp437.h"
 #include "screen/desktop.h"
 #include "screen/menu_window.h"
@@ -32,7 +33,7 @@ class SilentConsole : public Console {
   }
   void ShowCursor(bool) override {}
   void SetCursorShape(int, int) override {}
-  void Write(const std::string& text) override { column_ += static_cast<int>(text.size()); }
+  void Write(const std::string& text) override { column_ += TextColumns(text); }
   void LineEnd() override {
     column_ = 1;
     if (row_ < 25) ++row_;
@@ -97,17 +98,17 @@ void CheckScreenFits() {
   if (gStore.keys[0].label == "ON" && width != std::string::npos) {
     for (int k = 1; k <= kFunctionKeys; ++k) {
       const FunctionKey& key = gStore.keys[static_cast<size_t>(k)];
-      if (key.label.size() <= width) continue;
+      if (static_cast<size_t>(TextColumns(key.label)) <= width) continue;
       NoteFindingAt(PlaceFile(key.fileIndex), key.line, Severity::kWarning,
                     "key label cut to its first " + std::to_string(width) + " characters in the key bar of " +
-                        std::to_string(gSettings.cols) + " columns: \"" + key.label.substr(0, width) + "\"");
+                        std::to_string(gSettings.cols) + " columns: \"" + CutToColumns(key.label, static_cast<int>(width)) + "\"");
     }
   }
   const size_t title_width = static_cast<size_t>(MaxWindowWidth());
-  if (gSettings.title.size() > title_width) {
+  if (static_cast<size_t>(TextColumns(gSettings.title)) > title_width) {
     NoteFindingAt(gSettings.titleFile, gSettings.titleLine, Severity::kWarning,
                   "title cut to its first " + std::to_string(title_width) + " characters on a screen of " +
-                      std::to_string(gSettings.cols) + " columns: \"" + gSettings.title.substr(0, title_width) + "\"");
+                      std::to_string(gSettings.cols) + " columns: \"" + CutToColumns(gSettings.title, static_cast<int>(title_width)) + "\"");
   }
 }
 
@@ -137,7 +138,7 @@ int LoadSilently(const std::vector<std::string>& arguments) {
 int PrintFindings(int run_status, std::ostream& out) {
   int status = run_status == kExitDone ? 0 : 2;
   for (const Finding& finding : TheFindings().findings) {
-    out << Cp437ToUtf8(FormatFinding(finding)) << '\n';
+    out << DisplayTextToUtf8(FormatFinding(finding)) << '\n';
     if (finding.severity == Severity::kError) status = 2;
     if (finding.severity == Severity::kWarning && status == 0) status = 1;
   }
@@ -156,13 +157,13 @@ void PrintMenu(int menu, int depth, std::ostream& out) {
     const int item = m.items[static_cast<size_t>(i)];
     const Selection& entry = gStore.selections[static_cast<size_t>(item)];
     if (item > gStore.selectionCount) {
-      out << indent << Cp437ToUtf8(entry.path) << '\n';
+      out << indent << DisplayTextToUtf8(entry.path) << '\n';
       if (int sub = SubmenuOf(menu, item); sub != 0) PrintMenu(sub, depth + 1, out);
       continue;
     }
-    out << indent << Cp437ToUtf8(entry.path) << (entry.password.empty() ? "" : "  [password]") << "  "
+    out << indent << DisplayTextToUtf8(entry.path) << (entry.password.empty() ? "" : "  [password]") << "  "
         << OutputOf(entry.fileIndex) << '\n';
-    if (!entry.note.empty()) out << indent << "    note: " << Cp437ToUtf8(entry.note) << '\n';
+    if (!entry.note.empty()) out << indent << "    note: " << DisplayTextToUtf8(entry.note) << '\n';
   }
 }
 
@@ -175,7 +176,7 @@ void PrintKeys(std::ostream& out) {
     if (key.definingLine.empty()) continue;
     if (!header) out << (bar ? "Function-key bar:\n" : "Function keys (no bar shown):\n");
     header = true;
-    const std::string label = key.label.empty() ? std::string("(no label)") : Cp437ToUtf8(key.label.substr(0, width));
+    const std::string label = key.label.empty() ? std::string("(no label)") : DisplayTextToUtf8(width == std::string::npos ? key.label : CutToColumns(key.label, static_cast<int>(width)));
     out << "  F" << k << ' ' << label << "  " << OutputOf(key.fileIndex) << '\n';
   }
 }
@@ -189,7 +190,7 @@ int CheckMenuFiles(const std::vector<std::string>& arguments, std::ostream& out)
 int ShowMenuTree(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
   const int run_status = LoadSilently(arguments);
   if (run_status == kExitDone) {
-    out << Cp437ToUtf8(gSettings.title.substr(0, static_cast<size_t>(MaxWindowWidth()))) << '\n';  // as the window cuts it
+    out << DisplayTextToUtf8(CutToColumns(gSettings.title, MaxWindowWidth())) << '\n';  // as the window cuts it
     PrintMenu(1, 1, out);
     PrintKeys(out);
   }

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/display_text.h"
 #include "core/error_trap.h"
 #include "core/environment.h"
 #include "core/machine.h"
@@ -60,13 +61,22 @@ void Emit(Output& output, const std::string& text) {
 // changed since it was loaded ends the program instead.
 int OpenMenuFileAgain(const std::string& menu_file);
 
+// Reads the next line of a menu file opened again; its first line loses a
+// byte-order mark as it did when the loader read it.
+bool ReadMenuLine(int input, std::string& line, TextEncoding encoding, bool& first) {
+  if (TextFileEnded(input) || !ReadTextLine(input, line)) return false;
+  if (first) DropByteOrderMark(line, encoding);
+  first = false;
+  return true;
+}
+
 // Copies the block after the first line beginning with `marker` (the prologue
 // or the epilogue) up to the next asterisk line.
-void CopyMarkedBlock(Output& output, const std::string& menu_file, const char* marker) {
+void CopyMarkedBlock(Output& output, const std::string& menu_file, TextEncoding encoding, const char* marker) {
   int input = OpenMenuFileAgain(menu_file);
   std::string line;
-  bool found = false;
-  while (!TextFileEnded(input) && ReadTextLine(input, line)) {
+  bool found = false, first = true;
+  while (ReadMenuLine(input, line, encoding, first)) {
     if (IsAsteriskLine(line) && StartsWith(UpperCase(TrimLeft(line)), marker)) {
       found = true;
       break;
@@ -81,13 +91,14 @@ void CopyMarkedBlock(Output& output, const std::string& menu_file, const char* m
 }
 
 // Copies the block that starts at `wanted`; false when no line of the file is `wanted`.
-bool CopyChosenBlock(Output& output, const std::string& menu_file, const std::string& wanted) {
+bool CopyChosenBlock(Output& output, const std::string& menu_file, TextEncoding encoding,
+                     const std::string& wanted) {
   int input = OpenMenuFileAgain(menu_file);
   std::string line;
-  bool found = false;
+  bool found = false, first = true;
   // Lines are compared as the loader saw them (trimmed, references expanded),
   // so the chosen line is found again even when it holds a reference.
-  while (!TextFileEnded(input) && ReadTextLine(input, line)) {
+  while (ReadMenuLine(input, line, encoding, first)) {
     if ((IsAsteriskLine(line) || !StartsWith(wanted, "*")) && PrepareMenuLine(line) == wanted) {
       found = true;
       break;
@@ -109,8 +120,8 @@ bool CopyChosenBlock(Output& output, const std::string& menu_file, const std::st
   SetColours(console, kNormalColours);
   console.Clear();
   console.ShowCursor(true);
-  PrintMessageLine("Cannot write the batch file " + file.outputName);
-  PrintMessageLine("named in " + file.name + ": " + reason + ".");
+  PrintMessageLine("Cannot write the batch file " + NameToDisplay(file.outputName));
+  PrintMessageLine("named in " + NameToDisplay(file.name) + ": " + reason + ".");
   EndProgram();
 }
 
@@ -201,7 +212,7 @@ void WriteBatchFile(int file_index, const std::string& line, const std::string& 
   int resolve_error = 0;
   std::string batch_path = ResolveDosName(file.outputName, true, resolve_error);
   if (int menu = resolve_error == 0 ? MenuFileAt(batch_path) : 0; menu != 0) {
-    ReportUnwritableBatchFile(file, "it is the menu file " + gStore.files[static_cast<size_t>(menu)].name);
+    ReportUnwritableBatchFile(file, "it is the menu file " + NameToDisplay(gStore.files[static_cast<size_t>(menu)].name));
   }
 
   // Until both are complete, every end of the program leaves the old batch
@@ -214,9 +225,9 @@ void WriteBatchFile(int file_index, const std::string& line, const std::string& 
   std::string report = ReportFileName();
   if (!report.empty()) output.report = OpenReport(report, batch_path, offset, file, choice.empty() ? line : choice);
 
-  if (file.beginFlag) CopyMarkedBlock(output, file.name, "*BEG");
-  if (!CopyChosenBlock(output, file.name, line)) EndWithInternalError();
-  if (file.endFlag) CopyMarkedBlock(output, file.name, "*END");
+  if (file.beginFlag) CopyMarkedBlock(output, file.name, file.encoding, "*BEG");
+  if (!CopyChosenBlock(output, file.name, file.encoding, line)) EndWithInternalError();
+  if (file.endFlag) CopyMarkedBlock(output, file.name, file.encoding, "*END");
   Flush(output);
   if (!CommitTextFile(output.batch, why)) ReportUnwritableBatchFile(file, why);
   if (output.report != 0 && !CommitTextFile(output.report, why)) ReportUnwritableReport(report, why);

@@ -1,7 +1,9 @@
 // The text console the program draws on and reads keys from: the one face
 // shared by the real terminal and the in-memory console of the tests.
-// Positions are 1-based; characters are code-page-437 bytes; colours are the
-// PC text-mode numbers (foreground 0..15, background 0..7).
+// Positions are 1-based; what is written is a display text
+// (core/display_text.h), one unit to a cell: a code-page-437 byte or a
+// Unicode character; colours are the PC text-mode numbers (foreground 0..15,
+// background 0..7).
 #pragma once
 
 #include <string>
@@ -37,6 +39,10 @@ inline bool IsExtendedKey(const std::string& key) { return key.size() == 2 && ke
 /// The scan code of an extended key text (its last byte).
 inline int ScanCode(const std::string& key) { return static_cast<unsigned char>(key.back()); }
 
+/// What ReadCell answers for a cell that holds a Unicode character or the
+/// right half of a wide one: above every code-page-437 code.
+constexpr int kUnicodeCell = 256;
+
 class Console {
  public:
   virtual ~Console() = default;
@@ -52,14 +58,16 @@ class Console {
   virtual void ShowCursor(bool visible) = 0;
   /// Cursor shape by start and stop scan line (12,13 insert; 4,9 overwrite).
   virtual void SetCursorShape(int start, int stop) = 0;
-  /// Writes bytes from the cursor to the right, never wrapping or scrolling;
-  /// what would pass the last column is dropped. The cursor moves past them.
+  /// Writes a display text from the cursor to the right, one unit to a cell,
+  /// never wrapping or scrolling; what would pass the last column is dropped.
+  /// The cursor moves past it.
   virtual void Write(const std::string& text) = 0;
   /// Moves to column 1 of the next row; on the bottom row scrolls the screen up.
   virtual void LineEnd() = 0;
   virtual int CursorRow() = 0;
   virtual int CursorColumn() = 0;
-  /// The code-page-437 code of the character shown in a cell.
+  /// The code-page-437 code of the character shown in a cell; kUnicodeCell
+  /// for a Unicode character.
   virtual int ReadCell(int row, int column) = 0;
   /// A speaker tone of `hertz` for `ticks` timer ticks (18.2 a second).
   virtual void Tone(double hertz, double ticks) = 0;
@@ -76,6 +84,9 @@ class Console {
   virtual std::string WaitKey() = 0;
   /// A line typed with echo, ended by Enter, which moves to the next row.
   virtual std::string InputLine();
+  /// While on, a typed character that code page 437 lacks arrives as a key
+  /// of its own (its display text) instead of being dropped: text entry.
+  virtual void AcceptAnyCharacter(bool on) { (void)on; }
 
   /// Sets the cursor position and its visibility together.
   void Locate(int row, int column, bool visible) {

@@ -5,6 +5,7 @@
 
 #include <initializer_list>
 
+#include "core/display_text.h"
 #include "core/findings.h"
 #include "core/machine.h"
 #include "core/store.h"
@@ -29,15 +30,20 @@ ErrorClass ClassifyError(int number) {
 
 void PrintMessageLine(const std::string& text) {
   Console& console = TheConsole();
-  const size_t width = static_cast<size_t>(gSettings.cols > 0 ? gSettings.cols : 80);
-  const size_t column = static_cast<size_t>(console.CursorColumn());
-  if (column > 1 && column - 1 + text.size() > width) console.LineEnd();
-  size_t at = 0;
+  const int width = gSettings.cols > 0 ? gSettings.cols : 80;
+  const int column = console.CursorColumn();
+  const int columns = TextColumns(text);
+  if (column > 1 && column - 1 + columns > width) console.LineEnd();
+  // Rows of the screen's width; a wide character that would be cut in half
+  // at the end of a row starts the next one.
+  std::string_view rest = text;
   do {
-    console.Write(text.substr(at, width));
+    std::string row = CutToColumns(rest, width);
+    if (row.empty() && !rest.empty()) row = std::string(rest.substr(0, UnitLength(rest, 0)));
+    console.Write(row);
     console.LineEnd();
-    at += width;
-  } while (at < text.size());
+    rest.remove_prefix(row.size());
+  } while (!rest.empty());
 }
 
 namespace {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/display_text.h"
+
 namespace quendril {
 
 constexpr int kMaxMenuFiles = 20;
@@ -31,15 +33,16 @@ struct MenuFileEntry {
   std::string linkDirectory;  // directory of the menu file that linked it; empty when not linked
   std::string listedIn;       // the menu file whose link listed it; empty for the command line
   int listedAt = 0;           // the line of that link
+  TextEncoding encoding = TextEncoding::kCp437;  // how the loader read the file's text
 };
 
 struct Selection {
-  std::string path;      // path while loading and sorting; the label after the tree build
-  std::string note;      // at most 79 characters
+  std::string path;      // path while loading and sorting; the label after the tree build (display text)
+  std::string note;      // at most 79 columns (display text)
   int fileIndex = 0;     // menu-file entry it was read from; 0 for menu-name entries
-  std::string password;  // empty when none
-  std::string fullPath;  // the path as loaded, kept after the tree build so the
-                         // batch writer can find long or expanded lines again
+  std::string password;  // empty when none (display text)
+  std::string fullPath;  // the path as loaded, in the file's own bytes, kept after the
+                         // tree build so the batch writer can find long or expanded lines again
   int line = 0;          // the line of its menu file it was read from
 };
 

@@ -2,6 +2,8 @@
 // modes and sideways scrolling.
 #include "menufile/input_field.h"
 
+#include <vector>
+
 #include "core/machine.h"
 #include "core/store.h"
 #include "core/text.h"
@@ -11,8 +13,10 @@ namespace quendril {
 
 namespace {
 
+// The text is kept as its characters, each a display text of its own: one
+// code-page-437 byte, or a Unicode character (with its right half when wide).
 struct FieldState {
-  std::string text;
+  std::vector<std::string> text;
   size_t view = 0;    // characters left of the field's first cell
   size_t cursor = 0;  // cell of the cursor, 0..width-1
   size_t width = 1;
@@ -38,18 +42,38 @@ void DrawField(const FieldState& field, int row, int column) {
   console.Write(cells);
 }
 
-void TypeCharacter(FieldState& field, char c) {
+std::vector<std::string> CharactersOf(const std::string& text) {
+  std::vector<std::string> characters;
+  for (size_t at = 0; at < text.size();) {
+    size_t length = UnitLength(text, at);
+    if (IsRightHalf(std::string_view(text).substr(at, length)) && !characters.empty()) {
+      characters.back().append(text, at, length);
+    } else {
+      characters.emplace_back(text, at, length);
+    }
+    at += length;
+  }
+  return characters;
+}
+
+std::string Joined(const std::vector<std::string>& characters) {
+  std::string text;
+  for (const std::string& c : characters) text += c;
+  return text;
+}
+
+void TypeCharacter(FieldState& field, const std::string& c) {
   size_t position = field.Position();
   size_t length = field.text.size();
   field.StepRight();
   if (position < length) {
     if (gSettings.insertMode) {
-      field.text.insert(position, 1, c);
+      field.text.insert(field.text.begin() + static_cast<std::ptrdiff_t>(position), c);
     } else {
       field.text[position] = c;
     }
   } else {
-    field.text.append(position - length, ' ');
+    field.text.insert(field.text.end(), position - length, std::string(1, ' '));
     field.text.push_back(c);
   }
 }
@@ -57,7 +81,7 @@ void TypeCharacter(FieldState& field, char c) {
 void Backspace(FieldState& field) {
   size_t position = field.Position();
   if (position == 0) return;
-  if (position <= field.text.size()) field.text.erase(position - 1, 1);
+  if (position <= field.text.size()) field.text.erase(field.text.begin() + static_cast<std::ptrdiff_t>(position - 1));
   if (field.cursor > 0) {
     --field.cursor;
   } else {
@@ -100,7 +124,9 @@ bool ExtendedKeyEffect(FieldState& field, int scan, bool& shape_pending) {
       shape_pending = true;
       break;
     case kScanDel:
-      if (field.Position() < field.text.size()) field.text.erase(field.Position(), 1);
+      if (field.Position() < field.text.size()) {
+        field.text.erase(field.text.begin() + static_cast<std::ptrdiff_t>(field.Position()));
+      }
       break;
     default:
       break;  // F1 to F10 and every other extended key
@@ -110,10 +136,10 @@ bool ExtendedKeyEffect(FieldState& field, int scan, bool& shape_pending) {
 
 }  // namespace
 
-std::string EditField(const std::string& text, int row, int column, int width) {
+std::string EditField(const std::string& text, int row, int column, int width, bool any_character) {
   Console& console = TheConsole();
   FieldState field;
-  field.text = text;
+  field.text = CharactersOf(text);
   field.width = width > 0 ? static_cast<size_t>(width) : 1;
   bool shape_pending = false;
   for (;;) {
@@ -130,7 +156,9 @@ std::string EditField(const std::string& text, int row, int column, int width) {
     }
     console.Locate(row, column + static_cast<int>(field.cursor), true);
     console.Flush();
+    console.AcceptAnyCharacter(any_character);
     std::string key = console.WaitKey();
+    console.AcceptAnyCharacter(false);
     bool finished = false;
     if (IsExtendedKey(key)) {
       finished = ExtendedKeyEffect(field, ScanCode(key), shape_pending);
@@ -141,14 +169,21 @@ std::string EditField(const std::string& text, int row, int column, int width) {
       } else if (c == 8) {
         Backspace(field);
       } else if (c >= 32) {
-        TypeCharacter(field, key[0]);
+        TypeCharacter(field, key);
       }  // other control characters are ignored
+    } else if (!key.empty() && key[0] == '\0' && TextColumns(key) >= 1) {
+      TypeCharacter(field, key);  // a character beyond code page 437
     }
     if (finished) break;
   }
   DrawField(field, row, column);
   console.Flush();
-  return field.text;
+  return Joined(field.text);
+}
+
+bool PasswordMatches(const std::string& typed, const std::string& password, TextEncoding encoding) {
+  if (encoding == TextEncoding::kCp437) return UpperCase(typed) == UpperCase(password);
+  return FoldCaseForMatching(typed) == FoldCaseForMatching(password);
 }
 
 }  // namespace quendril

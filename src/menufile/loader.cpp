@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "core/command_line.h"
+#include "core/display_text.h"
 #include "core/environment.h"
 #include "core/error_trap.h"
 #include "core/findings.h"
@@ -133,7 +134,7 @@ void ShowStatusLine(const std::string& name) {
   console.MoveCursor(gSettings.rows, 23);
   console.Write(Repeat(' ', 40));
   console.Locate(gSettings.rows, 1, true);
-  console.Write("Loading information..." + name + "...");
+  console.Write("Loading information..." + NameToDisplay(name) + "...");
   console.Flush();
 }
 
@@ -144,7 +145,7 @@ void ShowStatusLine(const std::string& name) {
   TheConsole().MoveCursor(gSettings.rows - 1, 1);
   TheConsole().LineEnd();
   NoteFinding(Severity::kError, "menu file " + name + " is not trusted: " + reason + "; a run ends here");
-  PrintMessageLine("MenuFile not Trusted!  " + name + ": " + reason + ".");
+  PrintMessageLine("MenuFile not Trusted!  " + NameToDisplay(name) + ": " + reason + ".");
   EndProgram();
 }
 
@@ -163,9 +164,9 @@ void CloseBlock(OpenBlock& block) {
 
 // A password line after a selection line of this file: the password of the
 // most recent selection. Findings where it has no effect.
-void SetSelectionPassword(const std::string& line, const OpenBlock& block, int& password_line) {
+void SetSelectionPassword(const std::string& line, TextEncoding encoding, const OpenBlock& block, int& password_line) {
   Selection& selection = gStore.selections[static_cast<size_t>(gStore.selectionCount)];
-  const std::string password = DirectiveArgument(line);
+  const std::string password = ToDisplayText(DirectiveArgument(line), encoding);
   const int here = TheFindings().line;
   if (StartsWith(block.what, "F")) {
     NoteFinding(Severity::kWarning, "function keys have no password: this one is the password of " +
@@ -192,30 +193,31 @@ bool ReadMenuLine(const std::string& raw, MenuFileReading& reading) {
     return true;
   }
   std::string line = PrepareMenuLine(raw);
+  const TextEncoding encoding = LineEncoding(raw, line, reading.encoding);
   if (EndsChosenBlock(UpperCase(line))) CloseBlock(block);
   switch (ClassifyLine(line)) {
     case LineKind::kCommand:
       block.hasCommands = true;
       break;
     case LineKind::kSelection:
-      ApplySelectionLine(line);
+      ApplySelectionLine(line, encoding);
       block = OpenBlock{line.substr(1), place.line, false};
       reading.passwordLine = 0;
       break;
     case LineKind::kDirective:
       if (DirectiveKeyword(line) != "PAS") {
-        const DirectiveEffect effect = ApplyDirectiveLine(line);
+        const DirectiveEffect effect = ApplyDirectiveLine(line, encoding);
         if (effect.reported) gReportUnanswered = true;
         if (effect.boundKey > 0) block = OpenBlock{"F" + std::to_string(effect.boundKey), place.line, false};
       } else if (gStore.selectionCount == reading.countAtOpen) {
         if (Checking()) {
           // Nothing is asked: the rest of the file is read as if the password were given.
           NoteFinding(Severity::kNote, "file password: the rest of the file loads only when it is given");
-        } else if (gReportUnanswered = false; !AskFilePassword(DirectiveArgument(line))) {
+        } else if (gReportUnanswered = false; !AskFilePassword(ToDisplayText(DirectiveArgument(line), encoding))) {
           return false;
         }
       } else {
-        SetSelectionPassword(line, block, reading.passwordLine);
+        SetSelectionPassword(line, encoding, block, reading.passwordLine);
       }
       break;
   }
@@ -233,11 +235,17 @@ void ReadMenuFile() {
   if (file == 0) return;  // exists but cannot be read: contributes nothing
   SetReadingPlace(entry.name, 0);
   if (std::string reason = TextFileDistrust(file); !reason.empty()) EndUntrusted(entry.name, reason);
+  // The file's reading is decided once, from all of its bytes.
+  entry.encoding = ChooseEncoding(TextFileIsUtf8(file));
   MenuFileReading reading;
   reading.countAtOpen = gStore.selectionCount;
+  reading.encoding = entry.encoding;
   bool refused = false;
   std::string raw;
-  while (!refused && !TextFileEnded(file) && ReadTextLine(file, raw)) refused = !ReadMenuLine(raw, reading);
+  for (bool first = true; !refused && !TextFileEnded(file) && ReadTextLine(file, raw); first = false) {
+    if (first) DropByteOrderMark(raw, reading.encoding);
+    refused = !ReadMenuLine(raw, reading);
+  }
   if (!refused) EndMenuFileReading(reading);  // refused: the rest of the file is discarded
   CloseTextFile(file);
   SetReadingPlace("", 0);
@@ -281,7 +289,7 @@ void HandleOnlyEntryMissing() {
   BlankBottomRow();
   console.MoveCursor(gSettings.rows - 1, 1);
   console.LineEnd();
-  PrintMessageLine("MenuFile not Found!  " + FileAt(gStore.currentFile).name);
+  PrintMessageLine("MenuFile not Found!  " + NameToDisplay(FileAt(gStore.currentFile).name));
   EndProgram();
 }
 
@@ -291,7 +299,7 @@ void RemoveCurrentEntry(bool missing) {
     BlankBottomRow();
     console.Locate(gSettings.rows - 1, 1, true);
     console.LineEnd();
-    console.Write("MenuFile not Found!  " + FileAt(gStore.currentFile).name + "  <Press a key>");
+    console.Write("MenuFile not Found!  " + NameToDisplay(FileAt(gStore.currentFile).name) + "  <Press a key>");
     console.Flush();
     console.WaitKey();
     gReportUnanswered = false;

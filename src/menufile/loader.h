@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "core/display_text.h"
+
 namespace quendril {
 
 /// Reads every listed menu file into the model and sorts the selections;
@@ -21,6 +23,7 @@ struct MenuFileReading {
   int countAtOpen = 0;   // the selection count when the file was opened
   Block block;
   int passwordLine = 0;  // the last password line of the most recent selection
+  TextEncoding encoding = TextEncoding::kCp437;  // the file's reading, decided before its first line
 };
 /// Applies one line, as read, of the current menu file (the findings' place
 /// moves on by one line): a selection, a directive, or a password, which asks

@@ -148,14 +148,24 @@ std::string CutOutputName(const std::string& argument, bool& append) {
   return directory + TrimRight(name.substr(0, kBaseNameLimit)) + extension.substr(0, 4);
 }
 
-void ApplySelectionLine(const std::string& line) {
+TextEncoding LineEncoding(const std::string& raw, const std::string& line, TextEncoding file_encoding) {
+  if (file_encoding == TextEncoding::kUtf8) return file_encoding;
+  for (char c : raw) {
+    if (static_cast<unsigned char>(c) > 127) return file_encoding;
+  }
+  Utf8Check check;
+  check.Feed(line);
+  return check.IsUtf8() ? ChooseEncoding(true) : file_encoding;
+}
+
+void ApplySelectionLine(const std::string& line, TextEncoding encoding) {
   EnsureRoom(gStore.selectionCount, kMaxSelections, [&] {
     return std::to_string(kMaxSelections) + " selections and menu names, passed at " + line.substr(1);
   });
   Selection& selection = gStore.selections[static_cast<size_t>(++gStore.selectionCount)];
   selection = Selection{};
-  selection.path = line.substr(1);
-  selection.fullPath = selection.path;
+  selection.fullPath = line.substr(1);
+  selection.path = ToDisplayText(selection.fullPath, encoding);
   selection.fileIndex = gStore.currentFile;
   selection.line = TheFindings().line;
 }
@@ -167,7 +177,7 @@ MenuFileEntry& CurrentFile() { return gStore.files[static_cast<size_t>(gStore.cu
 std::string KeyName(int number) { return "F" + std::to_string(number); }
 
 // Binds the key of a function-key line; returns its number, 0 when the line is ignored.
-int BindFunctionKey(const std::string& line) {
+int BindFunctionKey(const std::string& line, TextEncoding encoding) {
   bool rounded = false;
   const int written = FunctionKeyNumber(line, &rounded);
   int number = written;
@@ -196,7 +206,8 @@ int BindFunctionKey(const std::string& line) {
     NoteFinding(Severity::kWarning, KeyName(number) + " is bound twice: this replaces the binding at " + earlier +
                                         ":" + std::to_string(key.line));
   }
-  key.label = DirectiveSeparator(line) == std::string::npos ? std::string() : DirectiveArgument(line);
+  key.label = DirectiveSeparator(line) == std::string::npos ? std::string()
+                                                            : ToDisplayText(DirectiveArgument(line), encoding);
   key.definingLine = line;
   key.fileIndex = gStore.currentFile;
   key.line = TheFindings().line;
@@ -226,13 +237,13 @@ void CheckOutputName(const std::string& name) {
   }
 }
 
-void ReportBadDirective(const std::string& line) {
+void ReportBadDirective(const std::string& line, TextEncoding encoding) {
   NoteFinding(Severity::kError, "unknown directive " + line.substr(0, line.find_first_of("= ")) + ": ignored");
   Console& console = TheConsole();
   console.LineEnd();
-  console.Write("Bad command in file - " + CurrentFile().name);
+  console.Write("Bad command in file - " + NameToDisplay(CurrentFile().name));
   console.LineEnd();
-  console.Write(line);
+  console.Write(ToDisplayText(line, encoding));
   console.LineEnd();
   console.Write("Command ignored!");
   console.LineEnd();
@@ -265,7 +276,7 @@ void CheckDirectiveWord(const std::string& line, const std::string& keyword) {
 
 }  // namespace
 
-DirectiveEffect ApplyDirectiveLine(const std::string& line) {
+DirectiveEffect ApplyDirectiveLine(const std::string& line, TextEncoding encoding) {
   const std::string keyword = DirectiveKeyword(line);
   CheckDirectiveWord(line, keyword);
   DirectiveEffect effect;
@@ -275,20 +286,22 @@ DirectiveEffect ApplyDirectiveLine(const std::string& line) {
     CurrentFile().endFlag = true;
   } else if (keyword == "NOT" || keyword == "COM") {
     // Before any selection this lands in entry 0, where it is never shown.
-    const std::string note = DirectiveArgument(line);
-    if (note.size() > static_cast<size_t>(kNoteLimit)) {
+    const std::string note = ToDisplayText(DirectiveArgument(line), encoding);
+    const std::string kept = CutToColumns(note, kNoteLimit);
+    if (kept.size() < note.size()) {
       NoteFinding(Severity::kWarning, "note cut to its first " + std::to_string(kNoteLimit) + " characters: \"" +
-                                          note.substr(0, kNoteLimit) + "\"");
+                                          kept + "\"");
     }
     if (gStore.selectionCount == 0) NoteFinding(Severity::kWarning, "a note before the first selection is never shown");
-    gStore.selections[static_cast<size_t>(gStore.selectionCount)].note = note.substr(0, kNoteLimit);
+    gStore.selections[static_cast<size_t>(gStore.selectionCount)].note = kept;
   } else if (keyword == "PAS") {
     // The loader decides between a file and a selection password.
   } else if (keyword == "EXI") {
-    gSettings.exitMessage =
-        DirectiveSeparator(line) == std::string::npos ? std::string() : DirectiveArgument(line);
+    gSettings.exitMessage = DirectiveSeparator(line) == std::string::npos
+                                ? std::string()
+                                : ToDisplayText(DirectiveArgument(line), encoding);
   } else if (keyword == "FKE") {
-    effect.boundKey = BindFunctionKey(line);
+    effect.boundKey = BindFunctionKey(line, encoding);
   } else if (keyword == "LIN" || keyword == "JOI") {
     AddMenuFiles(DirectiveArgument(UpperCase(line)));
   } else if (keyword == "MOU") {
@@ -310,11 +323,11 @@ DirectiveEffect ApplyDirectiveLine(const std::string& line) {
       CheckOutputName(CurrentFile().outputName);
     }
   } else if (keyword == "TIT") {
-    gSettings.title = DirectiveArgument(line);
+    gSettings.title = ToDisplayText(DirectiveArgument(line), encoding);
     gSettings.titleFile = TheFindings().file;
     gSettings.titleLine = TheFindings().line;
   } else {
-    ReportBadDirective(line);
+    ReportBadDirective(line, encoding);
     effect.reported = true;
   }
   return effect;

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "core/display_text.h"
+
 namespace quendril {
 
 /// Most references one asterisk line expands; further ones stay as written.
@@ -53,9 +55,16 @@ bool EndsChosenBlock(const std::string& upper);
 /// the base name cut to 8 and the extension to 4 characters.
 std::string CutOutputName(const std::string& argument, bool& append);
 
-/// Stores a selection line of the current file as the next selection;
-/// raises the limit error when the table is full.
-void ApplySelectionLine(const std::string& line);
+/// How one prepared asterisk line of a file read in `file_encoding` is read:
+/// as the file, except that a code page 437 line written in ASCII (`raw`)
+/// whose %NAME% values brought in UTF-8 reads as UTF-8, so that the values
+/// show as the characters they are.
+TextEncoding LineEncoding(const std::string& raw, const std::string& line, TextEncoding file_encoding);
+
+/// Stores a selection line of the current file as the next selection: its
+/// path as a display text read in `encoding`, and the line's own bytes for
+/// the batch writer; raises the limit error when the table is full.
+void ApplySelectionLine(const std::string& line, TextEncoding encoding = TextEncoding::kCp437);
 
 /// What a directive line did beyond the model, for the loader.
 struct DirectiveEffect {
@@ -64,8 +73,9 @@ struct DirectiveEffect {
 };
 
 /// Takes the effect of a directive line other than the password directive,
-/// which the loader handles; a bad directive prints its report.
-DirectiveEffect ApplyDirectiveLine(const std::string& line);
+/// which the loader handles; texts that are shown are read in `encoding`,
+/// names and defining lines stay the line's bytes. A bad directive prints its report.
+DirectiveEffect ApplyDirectiveLine(const std::string& line, TextEncoding encoding = TextEncoding::kCp437);
 
 /// The directive that the three-letter rule takes `keyword` for, as its
 /// full word ("TITLE" for "TIT"); empty for a bad directive.

@@ -2,6 +2,7 @@
 // menu file is loaded.
 #include "menufile/security_dialog.h"
 
+#include "core/display_text.h"
 #include "core/machine.h"
 #include "core/store.h"
 #include "core/text.h"
@@ -38,8 +39,8 @@ void DrawSecurityBox() {
   WriteAt(24, 10, FrameRow(box.bottomLeft, box.horizontal, box.bottomRight));
 
   WriteAt(18, 11, Repeat(174, 9) + " Quendrilvantage v2.2 Menufile Security " + Repeat(175, 9));
-  const std::string& name = gStore.files[static_cast<size_t>(gStore.currentFile)].name;
-  WriteAt(19, 12, "Menufile:  " + (name.size() > 45 ? name.substr(name.size() - 45) : name));
+  const std::string name = NameToDisplay(gStore.files[static_cast<size_t>(gStore.currentFile)].name);
+  WriteAt(19, 12, "Menufile:  " + LastColumns(name, 45));
   WriteAt(21, 19, "This Menufile is protected by a password!");
   WriteAt(22, 12, "Please enter the correct password or press " + Repeat(17, 1) + "\xC4\xD9 to skip.");
 }
@@ -48,12 +49,13 @@ void DrawSecurityBox() {
 
 bool AskFilePassword(const std::string& password) {
   Console& console = TheConsole();
+  const TextEncoding encoding = gStore.files[static_cast<size_t>(gStore.currentFile)].encoding;
   DrawSecurityBox();
   for (;;) {
     WriteAt(23, 24, " Password:  ");
-    std::string typed = EditField("", 23 + BoxShift(), 36, 20);
+    std::string typed = EditField("", 23 + BoxShift(), 36, 20, encoding == TextEncoding::kUtf8);
     WriteAt(23, 11, Repeat(' ', 58));
-    if (UpperCase(typed) == UpperCase(password)) {
+    if (PasswordMatches(typed, password, encoding)) {
       WriteAt(23, 28, "Password Accepted!  ");
       console.Flush();
       return true;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/display_text.h"
 #include "core/machine.h"
 #include "core/store.h"
 #include "core/text.h"
@@ -84,7 +85,7 @@ void DrawKeyBar() {
     name += std::to_string(k);
     console.Write(name);
     SetColours(console, kNormalColours);
-    console.Write(label.substr(0, width));
+    console.Write(width == std::string::npos ? label : CutToColumns(label, static_cast<int>(width)));
     if (k != kFunctionKeys) console.Write(" ");
   }
 }
@@ -97,7 +98,7 @@ size_t KeyBarLabelWidth() {
     const std::string& label = gStore.keys[static_cast<size_t>(k)].label;
     if (label.empty()) continue;
     ++shown;
-    total += static_cast<int>(label.size());
+    total += TextColumns(label);
   }
   const int cols = gSettings.cols;
   if (shown == 0 || 3 * shown + total <= cols) return std::string::npos;

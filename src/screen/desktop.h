@@ -14,7 +14,7 @@ inline constexpr const char* kCopyrightLine = "(c) 2026 its makers";
 /// box with the key bar; leaves colours 7 on 0 and the cursor hidden.
 void DrawDesktop();
 
-/// The width every key label is cut to in the function-key bar, so that the
+/// The width in columns every key label is cut to in the function-key bar, so that the
 /// bar fits the row; npos when the labels fit as they are.
 size_t KeyBarLabelWidth();
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/display_text.h"
 #include "core/machine.h"
 #include "core/random.h"
 #include "core/store.h"
@@ -73,16 +74,14 @@ void OpenRow(int r, const std::string& title) {
   const int l = window.leftColumn, w = window.width;
   if (!OnScreen(row, l)) return;
   const std::string& image = gStore.screenImage[static_cast<size_t>(row)];
-  window.savedRows[static_cast<size_t>(r)] =
-      image.size() > static_cast<size_t>(l - 1) ? image.substr(static_cast<size_t>(l - 1), static_cast<size_t>(w + 6))
-                                               : std::string();
+  window.savedRows[static_cast<size_t>(r)] = SliceColumns(image, l - 1, w + 6);
   const std::string frame = FrameRow(r, w);
   if (frame.empty()) return;
   Console& console = TheConsole();
   console.MoveCursor(row, l);
   PutText(frame);
   if (r == kWindowTitleRow) {
-    const auto len = static_cast<double>(title.size());
+    const auto len = static_cast<double>(TextColumns(title));
     const long c = RoundHalfEven(w / 2.0 - len / 2.0 + 2);
     console.MoveCursor(row, l + static_cast<int>(c));
     PutText(title);
@@ -119,8 +118,8 @@ void RestoreRow(int row, int column, const std::string& saved) {
   size_t start = 0;
   while (start < saved.size()) {
     const bool background = IsBackground(saved[start]);
-    size_t end = start + 1;
-    while (end < saved.size() && IsBackground(saved[end]) == background) ++end;
+    size_t end = start + UnitLength(saved, start);
+    while (end < saved.size() && IsBackground(saved[end]) == background) end += UnitLength(saved, end);
     SetColours(console, background ? kShadeColours : kNormalColours);
     PutText(saved.substr(start, end - start));
     start = end;
@@ -147,11 +146,11 @@ void OpenMenuWindow() {
 
   // A title wider than the screen allows is cut, like any label, to the widest window.
   const int limit = MaxWindowWidth();
-  const std::string title = MenuLabel(gStore.currentMenu).substr(0, static_cast<size_t>(limit));
-  int w = static_cast<int>(title.size());
+  const std::string title = CutToColumns(MenuLabel(gStore.currentMenu), limit);
+  int w = TextColumns(title);
   const Menu& menu = CurrentMenu();
   for (int i = 1; i <= menu.itemCount; ++i) {
-    w = std::max(w, static_cast<int>(EntryLabel(menu.items[static_cast<size_t>(i)]).size()));
+    w = std::max(w, TextColumns(EntryLabel(menu.items[static_cast<size_t>(i)])));
   }
   window.width = std::min(w, limit);
   PlaceWindow(window);
@@ -176,9 +175,9 @@ void ListMenuItems() {
     console.MoveCursor(row, column);
     const int k = window.topItem + a;
     if (k >= 1 && k <= menu.itemCount) {
-      const std::string label = EntryLabel(menu.items[static_cast<size_t>(k)]).substr(0, w);
+      const std::string label = CutToColumns(EntryLabel(menu.items[static_cast<size_t>(k)]), static_cast<int>(w));
       PutText(label);
-      PutText(std::string(w - label.size(), ' '));
+      PutText(std::string(w - static_cast<size_t>(TextColumns(label)), ' '));
     } else {
       PutText(std::string(w, ' '));
     }

@@ -7,6 +7,7 @@
 #include "screen/terminal_console.h"
 
 #include <curses.h>
+#include <utf8proc.h>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
@@ -26,8 +27,9 @@
 #include <utility>
 
 #include "core/error_trap.h"
+#include "core/cp437.h"
+#include "core/display_text.h"
 #include "core/text_file.h"
-#include "screen/cp437.h"
 
 namespace quendril {
 
@@ -229,12 +231,21 @@ long long NowMs() {
   return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-char32_t FirstCodePoint(const char* text) {
-  auto b = reinterpret_cast<const unsigned char*>(text);
-  if (b[0] < 0x80) return b[0];
-  if ((b[0] & 0xE0) == 0xC0) return ((b[0] & 0x1Fu) << 6) | (b[1] & 0x3Fu);
-  if ((b[0] & 0xF0) == 0xE0) return ((b[0] & 0x0Fu) << 12) | ((b[1] & 0x3Fu) << 6) | (b[2] & 0x3Fu);
-  return ((b[0] & 0x07u) << 18) | ((b[1] & 0x3Fu) << 12) | ((b[2] & 0x3Fu) << 6) | (b[3] & 0x3Fu);
+// The ASCII stand-in of a Unicode character where the terminal has no
+// UTF-8: its code-page-437 byte's form, else its base letter, else "?".
+char NarrowFormOfCharacter(std::string_view character, bool& acs) {
+  acs = false;
+  size_t length = 0;
+  char32_t cp = DecodeUtf8(character, 0, length);
+  int cp437 = cp < 0x80 ? -1 : Cp437FromCodePoint(cp);
+  if (cp437 >= 0) return NarrowFormOf(static_cast<unsigned char>(cp437), acs);
+  utf8proc_uint8_t* base = nullptr;
+  utf8proc_ssize_t n = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(character.data()),
+                                    static_cast<utf8proc_ssize_t>(character.size()), &base,
+                                    static_cast<utf8proc_option_t>(UTF8PROC_DECOMPOSE | UTF8PROC_COMPAT | UTF8PROC_STRIPMARK));
+  char form = n > 0 && base[0] > 32 && base[0] < 127 ? static_cast<char>(base[0]) : '?';
+  std::free(base);
+  return form;
 }
 
 void TerminalSize(int& height, int& width) {
@@ -313,6 +324,36 @@ char NarrowFormOf(unsigned char code, bool& acs) {
   static const char kLatin[] = "CueaaaaceeeiiiAAEaAooouuyOUc$Y?faiounNao?";  // 128..168
   if (code >= 128 && code <= 168) return kLatin[code - 128];
   return '?';
+}
+
+TerminalGlyph TerminalGlyphOf(std::string_view unit, std::string_view left, std::string_view right, bool utf8) {
+  TerminalGlyph glyph;
+  if (!IsUnicodeUnit(unit) && !IsRightHalf(unit)) {
+    auto code = static_cast<unsigned char>(unit.empty() ? ' ' : unit[0]);
+    if (utf8) {
+      glyph.text = Cp437Glyph(code);
+    } else {
+      glyph.text.assign(1, NarrowFormOf(code, glyph.acs));
+    }
+    return glyph;
+  }
+  if (IsRightHalf(unit)) {
+    if (IsWideUnit(left)) {
+      glyph.width = utf8 ? 0 : 1;  // without UTF-8 the stand-in takes one column, a blank the other
+    }
+    glyph.text = glyph.width == 0 ? "" : " ";
+    return glyph;
+  }
+  const bool whole = !IsWideUnit(unit) || IsRightHalf(right);
+  if (!whole) {
+    glyph.text = " ";
+  } else if (utf8) {
+    glyph.text = UnitCharacter(unit);
+    glyph.width = IsWideUnit(unit) ? 2 : 1;
+  } else {
+    glyph.text.assign(1, NarrowFormOfCharacter(UnitCharacter(unit), glyph.acs));
+  }
+  return glyph;
 }
 
 bool TerminalConsole::CheckTerminal(std::string& why) {
@@ -429,10 +470,6 @@ TerminalConsole::TerminalConsole() {
   rows_ = LINES;
   columns_ = COLS;
   cells_.assign(static_cast<size_t>(rows_ * columns_), Cell{});
-  wide_glyphs_.resize(256);
-  for (int code = 0; code < 256; ++code) {
-    wide_glyphs_[static_cast<size_t>(code)] = static_cast<int>(FirstCodePoint(Cp437Glyph(static_cast<unsigned char>(code))));
-  }
   mouse_.SetBounds(rows_, columns_);
   ComposeRestore();
   DrawAll();
@@ -470,20 +507,35 @@ void TerminalConsole::Restore() {
 
 // --- output ---
 
+TerminalGlyph TerminalConsole::GlyphAt(int row, int column) const {
+  std::string_view left = column > 1 ? std::string_view(CellAt(row, column - 1).text) : std::string_view();
+  std::string_view right = column < columns_ ? std::string_view(CellAt(row, column + 1).text) : std::string_view();
+  return TerminalGlyphOf(CellAt(row, column).text, left, right, utf8_);
+}
+
 void TerminalConsole::Draw(int row, int column) {
   if (row > LINES || column > COLS) return;  // beyond a terminal made smaller
   const Cell& cell = CellAt(row, column);
+  const TerminalGlyph glyph = GlyphAt(row, column);
+  if (glyph.width == 0) return;  // drawn with the wide character on its left
+  if (glyph.width == 2 && column + 1 > COLS) return;
   CursesStyle style = StyleFor(cell.fg, cell.bg, colour_mode_);
   attr_t attributes = (style.bold ? A_BOLD : 0) | (style.reverse ? A_REVERSE : 0);
   if (utf8_) {
-    wchar_t text[2] = {static_cast<wchar_t>(wide_glyphs_[cell.ch]), 0};
+    // The character and its marks; curses keeps a few marks to a cell.
+    wchar_t text[CCHARW_MAX + 1] = {};
+    int count = 0;
+    for (size_t at = 0; at < glyph.text.size() && count < CCHARW_MAX;) {
+      size_t length = 0;
+      char32_t cp = DecodeUtf8(glyph.text, at, length);
+      text[count++] = static_cast<wchar_t>(cp == kNotUtf8 || cp == kUtf8Incomplete ? U'?' : cp);
+      at += length;
+    }
     cchar_t wide{};
     setcchar(&wide, text, attributes, static_cast<short>(style.pair), nullptr);
     mvwadd_wch(stdscr, row - 1, column - 1, &wide);
   } else {
-    bool acs = false;
-    char form = NarrowFormOf(cell.ch, acs);
-    chtype ch = acs ? NCURSES_ACS(form) : static_cast<chtype>(static_cast<unsigned char>(form));
+    chtype ch = glyph.acs ? NCURSES_ACS(glyph.text[0]) : static_cast<chtype>(static_cast<unsigned char>(glyph.text[0]));
     mvwaddch(stdscr, row - 1, column - 1, ch | attributes | COLOR_PAIR(style.pair));
   }
   dirty_ = true;
@@ -506,7 +558,7 @@ void TerminalConsole::Repaint() {
 }
 
 void TerminalConsole::Clear() {
-  std::fill(cells_.begin(), cells_.end(), Cell{' ', static_cast<unsigned char>(fg_), static_cast<unsigned char>(bg_)});
+  std::fill(cells_.begin(), cells_.end(), Cell{" ", static_cast<unsigned char>(fg_), static_cast<unsigned char>(bg_)});
   DrawAll();
   row_ = column_ = 1;
 }
@@ -535,13 +587,30 @@ void TerminalConsole::SetCursorShape(int start, int stop) {
 }
 
 void TerminalConsole::Write(const std::string& text) {
-  for (char c : text) {
+  const int first = column_;
+  bool unicode = false;
+  for (size_t at = 0; at < text.size();) {
+    const size_t length = UnitLength(text, at);
     if (column_ <= columns_) {
-      CellAt(row_, column_) = Cell{static_cast<unsigned char>(c), static_cast<unsigned char>(fg_),
-                                   static_cast<unsigned char>(bg_)};
-      Draw(row_, column_);
+      Cell& cell = CellAt(row_, column_);
+      cell.text.assign(text, at, length);
+      cell.fg = static_cast<unsigned char>(fg_);
+      cell.bg = static_cast<unsigned char>(bg_);
+      unicode = unicode || length > 1;
     }
+    at += length;
     ++column_;
+  }
+  const int last = std::min(column_ - 1, columns_);
+  // A wide character beside the written cells may have gained or lost its
+  // other half: its neighbours are drawn again with the cells, left to right.
+  const int from = std::max(1, first - 1), to = std::min(columns_, last + 1);
+  for (int column = from; column <= to; ++column) {
+    if (column < first || column > last) {
+      const std::string& edge = CellAt(row_, column).text;
+      if (!unicode && edge.size() == 1) continue;
+    }
+    Draw(row_, column);
   }
   column_ = std::min(column_, columns_ + 1);
 }
@@ -554,13 +623,15 @@ void TerminalConsole::LineEnd() {
   }
   cells_.erase(cells_.begin(), cells_.begin() + columns_);
   cells_.insert(cells_.end(), static_cast<size_t>(columns_),
-                Cell{' ', static_cast<unsigned char>(fg_), static_cast<unsigned char>(bg_)});
+                Cell{" ", static_cast<unsigned char>(fg_), static_cast<unsigned char>(bg_)});
   DrawAll();
 }
 
 int TerminalConsole::ReadCell(int row, int column) {
   if (row < 1 || row > rows_ || column < 1 || column > columns_) return ' ';
-  return CellAt(row, column).ch;
+  const std::string& text = CellAt(row, column).text;
+  if (text.size() == 1) return static_cast<unsigned char>(text[0]);
+  return text.size() == 2 && text[1] == '\0' ? 0 : kUnicodeCell;
 }
 
 bool TerminalConsole::Silent() const {
@@ -644,7 +715,7 @@ std::string TerminalConsole::PollKey() {
   ReadInput();
   while (!pending_.empty()) {
     bool final = NowMs() - pending_since_ms_ >= kEscapeWaitMs;
-    InputEvent event = DecodeInput(pending_, utf8_, final);
+    InputEvent event = DecodeInput(pending_, utf8_, final, any_character_);
     if (event.kind == InputEvent::kIncomplete || event.length == 0) return {};
     pending_.erase(0, event.length);
     switch (event.kind) {
@@ -668,7 +739,7 @@ void TerminalConsole::WaitForInput(int timeout_ms) {
   HandleSignals();
   ReadInput();
   if (!pending_.empty()) {
-    if (DecodeInput(pending_, utf8_, false).kind != InputEvent::kIncomplete) return;
+    if (DecodeInput(pending_, utf8_, false, any_character_).kind != InputEvent::kIncomplete) return;
     int left = static_cast<int>(kEscapeWaitMs - (NowMs() - pending_since_ms_));
     if (left <= 0) return;
     timeout_ms = timeout_ms < 0 ? left : std::min(timeout_ms, left);

@@ -1,11 +1,13 @@
 // The real console: a Unix terminal through ncursesw, with the mouse
 // driver over the terminal's mouse reports. It keeps its own record of every
-// cell (code-page-437 byte and colours), from which it reads cells back and
-// repaints the terminal after a resize or Ctrl-L. Input is read from the
-// terminal directly and decoded by DecodeInput.
+// cell (one display-text unit and its colours), from which it reads cells
+// back and repaints the terminal after a resize or Ctrl-L. What a cell sends
+// to the terminal is decided in one place, TerminalGlyphOf. Input is read
+// from the terminal directly and decoded by DecodeInput.
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/console.h"
@@ -41,6 +43,21 @@ char NarrowFormOf(unsigned char code, bool& acs);
 /// description has a mouse key (kmous) or not. The Linux console's mouse key
 /// stands for its own mouse server, not for the reports this console reads.
 bool TerminalHasMouse(std::string_view term, bool has_mouse_key);
+/// What the terminal is sent for one cell of the record.
+struct TerminalGlyph {
+  std::string text;  // UTF-8 in a UTF-8 locale; otherwise one ASCII byte, a line-drawing letter with `acs`
+  int width = 1;     // 2 for a wide character with its right half; 0 for a right half drawn from its left
+  bool acs = false;
+};
+
+/// The one conversion from cell content to what the terminal shows: `unit`
+/// is the cell's display-text unit, `left` and `right` its neighbours' (empty
+/// at the screen's edge). In a UTF-8 locale every character shows as itself
+/// (code-page-437 bytes as their glyphs); elsewhere as an ASCII stand-in or a
+/// line-drawing letter. A wide character shows only beside its right half,
+/// and a half without its other half is a blank, so nothing straddles a cell
+/// that something else was written to.
+TerminalGlyph TerminalGlyphOf(std::string_view unit, std::string_view left, std::string_view right, bool utf8);
 
 class TerminalConsole : public Console, public MouseDriver {
  public:
@@ -79,6 +96,10 @@ class TerminalConsole : public Console, public MouseDriver {
   std::string PollKey() override;
   void WaitForInput(int timeout_ms) override;
   std::string WaitKey() override;
+  void AcceptAnyCharacter(bool on) override { any_character_ = on; }
+
+  /// What the cell at (row, column) of the record sends to the terminal.
+  TerminalGlyph GlyphAt(int row, int column) const;
 
   // MouseDriver
   bool Enable() override;
@@ -89,12 +110,13 @@ class TerminalConsole : public Console, public MouseDriver {
 
  private:
   struct Cell {
-    unsigned char ch = ' ';
+    std::string text = " ";  // one display-text unit
     unsigned char fg = 7;
     unsigned char bg = 0;
   };
 
   Cell& CellAt(int row, int column) { return cells_[static_cast<size_t>((row - 1) * columns_ + column - 1)]; }
+  const Cell& CellAt(int row, int column) const { return cells_[static_cast<size_t>((row - 1) * columns_ + column - 1)]; }
   void Draw(int row, int column);
   void DrawAll();
   void Repaint();
@@ -112,7 +134,7 @@ class TerminalConsole : public Console, public MouseDriver {
   bool dirty_ = true;
   bool utf8_ = false;
   ColourMode colour_mode_ = ColourMode::kNone;
-  std::vector<int> wide_glyphs_;  // code point of each byte's glyph
+  bool any_character_ = false;  // text entry: characters beyond code page 437 are keys
   std::string pending_;           // input bytes not decoded yet
   long long pending_since_ms_ = 0;
   bool mouse_news_ = false;  // a mouse report came in since the last wait

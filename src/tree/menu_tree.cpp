@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/display_text.h"
 #include "core/findings.h"
 #include "core/store.h"
 #include "core/text.h"
@@ -147,7 +148,7 @@ void BuildMenus(const NameIndex& names) {
 void NoteCut(int selection, const char* what, const std::string& kept) {
   PlaceAt(selection);
   NoteFinding(Severity::kWarning,
-              std::string(what) + " cut to its first " + std::to_string(kept.size()) + " characters: \"" + kept + "\"");
+              std::string(what) + " cut to its first " + std::to_string(TextColumns(kept)) + " characters: \"" + kept + "\"");
 }
 
 void MakeLabels(int lastName, const std::vector<int>& first) {
@@ -156,7 +157,7 @@ void MakeLabels(int lastName, const std::vector<int>& first) {
     size_t last = path.rfind(kSeparator);
     if (last != std::string::npos) path.erase(0, last + 1);
     if (path.size() > static_cast<size_t>(kLabelLimit)) {
-      path.resize(kLabelLimit);
+      path = CutToColumns(path, kLabelLimit);
       NoteCut(i, "label", path);
     }
   }
@@ -164,7 +165,7 @@ void MakeLabels(int lastName, const std::vector<int>& first) {
   for (int n = gStore.selectionCount + 1; n <= lastName; ++n) {
     std::string& name = Entry(n).path;
     if (name.size() > static_cast<size_t>(kMenuNameLimit)) {
-      name.resize(kMenuNameLimit);
+      name = CutToColumns(name, kMenuNameLimit);
       NoteCut(first[static_cast<size_t>(n - gStore.selectionCount - 1)], "menu name", name);
     }
     name.insert(name.begin(), kMenuMarkLeft);

@@ -2,12 +2,14 @@
 // table, and the path ordering it sorts by.
 #include "tree/selection_sort.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <utility>
 
+#include "core/display_text.h"
 #include "core/random.h"
 #include "core/store.h"
 
@@ -25,19 +27,32 @@ size_t PassByte(std::string_view path, size_t at) {
   return at + 1;
 }
 
-// The first position below n where the texts differ, or n; eight bytes a step.
-size_t FirstDifference(std::string_view a, std::string_view b, size_t n) {
+// The first position below n where the texts differ, or n; eight bytes a
+// step. Sets `nul` when a NUL stands before that position.
+size_t FirstDifference(std::string_view a, std::string_view b, size_t n, bool& nul) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
   size_t m = 0;
+  nul = false;
   for (; m + 8 <= n; m += 8) {
     std::uint64_t x, y;
     std::memcpy(&x, a.data() + m, 8);
     std::memcpy(&y, b.data() + m, 8);
+    // The lowest byte this marks is the first zero byte, if any.
+    const std::uint64_t zeros = (x - kOnes) & ~x & kHighs;
     if (x != y) {
-      if constexpr (std::endian::native == std::endian::little) return m + static_cast<size_t>(std::countr_zero(x ^ y) / 8);
+      if constexpr (std::endian::native == std::endian::little) {
+        const int differs = std::countr_zero(x ^ y) / 8;
+        nul = zeros != 0 && std::countr_zero(zeros) / 8 < differs;
+        return m + static_cast<size_t>(differs);
+      }
       break;
     }
+    if (zeros != 0) nul = true;
   }
-  while (m < n && a[m] == b[m]) ++m;
+  while (m < n && a[m] == b[m]) {
+    nul = nul || a[m] == '\0';
+    ++m;
+  }
   return m;
 }
 
@@ -54,7 +69,10 @@ int ComparePaths(std::string_view a, std::string_view b) {
   // Plain byte order decides unless the first difference lies where a run of
   // separators goes on in one path: only then can a collapsed run shift it.
   const size_t n = a.size() < b.size() ? a.size() : b.size();
-  const size_t m = FirstDifference(a, b, n);
+  bool nul = false;
+  const size_t m = FirstDifference(a, b, n, nul);
+  // A Unicode character (a NUL starts each) up to the difference: by characters.
+  if (nul || (m < a.size() && a[m] == '\0') || (m < b.size() && b[m] == '\0')) return CompareDisplayTexts(a, b, true);
   const bool runGoesOn = m > 0 && a[m - 1] == kSeparator &&
                          ((m < a.size() && a[m] == kSeparator) || (m < b.size() && b[m] == kSeparator));
   if (!runGoesOn) {

@@ -13,7 +13,9 @@ void SortSelections(int lo, int hi);
 
 /// Orders two paths byte by byte (unsigned, no case folding, a prefix first),
 /// reading every run of side-by-side separators as one separator, so that
-/// \A\\B and \A\B are the same key. Returns <0, 0 or >0.
+/// \A\\B and \A\B are the same key. Paths with Unicode characters go by
+/// CompareDisplayTexts: by code point, after every code-page-437 character.
+/// Returns <0, 0 or >0.
 int ComparePaths(std::string_view a, std::string_view b);
 
 /// The path with every run of side-by-side separators made one separator.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/environment.h"
+#include "core/display_text.h"
 #include "core/machine.h"
 #include "core/store.h"
 #include "core/text.h"
@@ -45,8 +46,8 @@ void DrawItemBar(ColourPair colours) {
   if (value == 0) return;
   const MenuWindow& window = TopWindow();
   // Cut like ListMenuItems cuts it, so the bar covers exactly the item's text.
-  const std::string label = gStore.selections[value].path.substr(0, static_cast<size_t>(std::max(0, window.width)));
-  int padding = window.width - static_cast<int>(label.size());
+  const std::string label = CutToColumns(gStore.selections[value].path, std::max(0, window.width));
+  int padding = window.width - TextColumns(label);
   Console& console = TheConsole();
   SetColours(console, colours);
   console.MoveCursor(window.topRow + kFirstItemRow + window.cursorItem - window.topItem,
@@ -260,7 +261,7 @@ void RunMenuLoop() {
 
     SetColours(console, kShadeColours);
     console.MoveCursor(noteRow, 1);
-    console.Write(Repeat(kShade, static_cast<int>(note.size()) + 1));
+    console.Write(Repeat(kShade, TextColumns(note) + 1));
     DrawItemBar(kNormalColours);
 
     if (key.empty()) {

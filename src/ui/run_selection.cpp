@@ -55,7 +55,10 @@ bool RunSelection() {
   int s = HighlightedEntry(gStore.depth, gStore.currentMenu);
   const Selection& selection = gStore.selections[static_cast<size_t>(s)];
   std::string line = SelectionLine(s);
-  if (!selection.password.empty() && !AskSelectionPassword(selection.password)) return false;
+  if (!selection.password.empty() &&
+      !AskSelectionPassword(selection.password, gStore.files[static_cast<size_t>(selection.fileIndex)].encoding)) {
+    return false;
+  }
   WriteBatchFile(selection.fileIndex, line);
   return true;
 }
@@ -68,7 +71,7 @@ bool RunFunctionKey(int key) {
   return true;
 }
 
-bool AskSelectionPassword(const std::string& password) {
+bool AskSelectionPassword(const std::string& password, TextEncoding encoding) {
   Console& console = TheConsole();
   const int row = NoteRow();
   console.MoveCursor(row, 1);
@@ -78,8 +81,8 @@ bool AskSelectionPassword(const std::string& password) {
   console.ShowCursor(true);
   console.Write("Please type your password:  ");
 
-  std::string typed = EditField("", row, 45, 20);
-  if (UpperCase(typed) == UpperCase(password)) {
+  std::string typed = EditField("", row, 45, 20, encoding == TextEncoding::kUtf8);
+  if (PasswordMatches(typed, password, encoding)) {
     console.ShowCursor(false);
     return true;
   }

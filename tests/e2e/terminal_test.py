@@ -334,6 +334,52 @@ class ScreenTest(E2E):
                 self.assertNotEqual(style(s.cell(row + 1, column)), bar, "an item off the bar looks like the bar")
 
 
+class Utf8Test(E2E):
+    """A menu file written in UTF-8, in a UTF-8 locale and in the C locale."""
+
+    UTF8_MENU = "\r\n".join([
+        "\ufeff*TIT=Menü für Jürgen — Café",
+        "*\\Привет мир", "echo Привет мир €",
+        "*\\漢字テスト", "echo 漢字",
+        "",
+    ])
+
+    def start_utf8_menu(self, **kw):
+        with open(os.path.join(self.dir.name, "U.MNU"), "w", encoding="utf-8", newline="") as f:
+            f.write(self.UTF8_MENU)
+        s = self.start("u", **kw)
+        s.wait_for("Caf", timeout=8)
+        s.pump(0.3)  # the window's opening rows
+        return s
+
+    def test_characters_show_in_columns_and_the_batch_file_gets_the_bytes(self):
+        s = self.start_utf8_menu()
+        text = "\n".join(s.text())
+        # The window is as wide as its title in columns: 22, plus its frame.
+        self.assertIn("╒" + "═" * 24 + "╕", text)
+        self.assertIn("│ Menü für Jürgen — Café │", text)
+        self.assertIn("│ Привет мир             │", text)
+        top = next(i for i, line in enumerate(s.text()) if "╒" in line) + 1
+        left = s.text()[top - 1].index("╒") + 1
+        # The wide characters fill two cells each, and the frame stands where it should.
+        row = top + 4
+        self.assertEqual(s.cell(row, left + 2).data, "漢")
+        self.assertEqual(s.cell(row, left + 4).data, "字")
+        self.assertEqual(s.cell(row, left + 25).data, "│")
+        s.key("Enter")
+        self.assertEqual(s.exit_code(), 0)
+        with open(os.path.join(self.dir.name, "QDTEMP.BAT"), "rb") as f:
+            self.assertEqual(f.read(), "echo Привет мир €\r\n".encode("utf-8"))
+
+    def test_the_c_locale_shows_ascii_stand_ins_in_the_same_columns(self):
+        s = self.start_utf8_menu(lang="C")
+        lines = s.text()
+        for line in lines:
+            self.assertTrue(all(ord(ch) < 128 or ch in "─│┌┐└┘├┤┬┴┼▒░█◆·°±≤≥π£↑↓←→" for ch in line), line)
+        self.assertTrue(any("Menu fur Jurgen ? Cafe" in line for line in lines), "\n".join(lines))
+        self.assertTrue(any("?????? ???" in line for line in lines), "\n".join(lines))
+
+
 class TerminalsTest(E2E):
     """The program inside the terminal multiplexers, on an xterm-like terminal."""
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "batch/batch_writer.h"
+#include "core/display_text.h"
 #include "core/error_trap.h"
 #include "core/machine.h"
 #include "core/store.h"
@@ -105,7 +106,12 @@ void FuzzLines(const std::string& data) {
     const std::string line = PrepareMenuLine(raw);
     (void)CutOutputName(DirectiveArgument(line), append);
     (void)FunctionKeyNumber(line);
+    // Both readings of the line as display text, cut and ordered.
+    const TextEncoding encoding = (line.size() & 1) != 0 ? TextEncoding::kUtf8 : TextEncoding::kCp437;
+    const std::string shown = ToDisplayText(line, encoding);
+    (void)CompareDisplayTexts(CutToColumns(shown, 7), LastColumns(shown, 5), true);
     try {
+      reading.encoding = encoding;
       if (!ReadMenuLine(raw, reading)) reading = MenuFileReading{};  // refused: as at a new file
     } catch (const ProgramEnd&) {
       return;  // the limit error: the loader would end here as well

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/display_text.h"
 #include "screen/cp437.h"
 
 namespace quendril::testing {
@@ -49,10 +50,14 @@ void MemoryConsole::SetCursorShape(int start, int stop) {
 }
 
 void MemoryConsole::Write(const std::string& text) {
-  for (char c : text) {
+  for (size_t at = 0; at < text.size();) {
+    const size_t length = UnitLength(text, at);
     if (col_ <= cols_ && row_ >= 1 && row_ <= rows_) {
-      CellAt(row_, col_) = Cell{static_cast<unsigned char>(c), fg_, bg_};
+      std::string unit = length == 1 || (length == 2 && text[at + 1] == '\0') ? std::string() : text.substr(at, length);
+      CellAt(row_, col_) = Cell{unit.empty() ? static_cast<unsigned char>(text[at]) : static_cast<unsigned char>(0), fg_,
+                                bg_, std::move(unit)};
     }
+    at += length;
     ++col_;
   }
   if (col_ > cols_ + 1) col_ = cols_ + 1;
@@ -69,7 +74,10 @@ void MemoryConsole::LineEnd() {
   cells_.insert(cells_.end(), static_cast<size_t>(cols_), Cell{' ', fg_, bg_});
 }
 
-int MemoryConsole::ReadCell(int row, int column) { return CellAt(row, column).ch; }
+int MemoryConsole::ReadCell(int row, int column) {
+  const Cell& cell = CellAt(row, column);
+  return cell.unit.empty() ? cell.ch : kUnicodeCell;
+}
 
 std::string MemoryConsole::PollKey() {
   if (keys_.empty()) return {};
@@ -106,11 +114,34 @@ std::string MemoryConsole::RowBytes(int row, int from, int to) const {
   return bytes;
 }
 
+std::string MemoryConsole::RowText(int row, int from, int to) const {
+  if (to == 0) to = cols_;
+  std::string text;
+  for (int column = from; column <= to; ++column) {
+    const Cell& cell = At(row, column);
+    AppendDisplayText(text, cell.unit.empty() ? std::string(1, static_cast<char>(cell.ch)) : cell.unit);
+  }
+  return text;
+}
+
 std::string MemoryConsole::Picture(int top, int left, int bottom, int right) const {
   std::string picture;
   for (int row = top; row <= bottom; ++row) {
     if (row > top) picture += "\n";
-    picture += Cp437ToUtf8(RowBytes(row, left, right));
+    for (int column = left; column <= right; ++column) {
+      const Cell& cell = At(row, column);
+      const bool right_half_next = column < cols_ && IsRightHalf(At(row, column + 1).unit);
+      if (cell.unit.empty()) {
+        picture += Cp437Glyph(cell.ch);
+      } else if (IsRightHalf(cell.unit)) {
+        // Drawn with the wide character on its left; a blank without one, or at the picture's edge.
+        if (column == left || !IsWideUnit(At(row, column - 1).unit)) picture += " ";
+      } else if (IsWideUnit(cell.unit) && (!right_half_next || column == right)) {
+        picture += " ";
+      } else {
+        picture += UnitCharacter(cell.unit);
+      }
+    }
   }
   return picture;
 }

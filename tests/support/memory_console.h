@@ -19,9 +19,10 @@ struct ScriptExhausted {
 };
 
 struct Cell {
-  unsigned char ch = ' ';
+  unsigned char ch = ' ';  // the code-page-437 byte; 0 for a Unicode unit
   int fg = 7;
   int bg = 0;
+  std::string unit;  // a Unicode character or a right half (core/display_text.h); empty for a byte
 };
 
 struct ToneEvent {
@@ -67,7 +68,10 @@ class MemoryConsole : public Console {
   const Cell& At(int row, int column) const;
   /// The code-page-437 bytes of a row (columns from..to, whole row by default).
   std::string RowBytes(int row, int from = 1, int to = 0) const;
-  /// Rows top..bottom, columns left..right as UTF-8 lines joined by "\n".
+  /// The display text of a row (columns from..to), unit by unit, as ScreenImage keeps it.
+  std::string RowText(int row, int from = 1, int to = 0) const;
+  /// Rows top..bottom, columns left..right as UTF-8 lines joined by "\n"; a
+  /// wide character fills its two columns, a half without its other half is a blank.
   std::string Picture(int top, int left, int bottom, int right) const;
   /// The whole screen as a picture.
   std::string Screen() const { return Picture(1, 1, rows_, cols_); }

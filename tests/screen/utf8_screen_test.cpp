@@ -1,0 +1,103 @@
+// Menu files in UTF-8 on the screen: whole runs of the program with one menu
+// file each, the screen taken while the menu waits for its first key.
+#include <string>
+#include <vector>
+
+#include "core/display_text.h"
+#include "core/store.h"
+#include "program.h"
+#include "support/fixture.h"
+
+namespace quendril::testing {
+namespace {
+
+class Utf8ScreenTest : public QuendrilTest {
+ protected:
+  // Runs the program on `file` as M.MNU; returns the screen as it stood when
+  // the menu first waited for a key, and checks that the screen image holds
+  // what the console shows, cell for cell, on every row a window can cover.
+  std::string ShowMenu(const std::string& file) {
+    UseConsole(25, 80);
+    dir_.Write("M.MNU", file);
+    std::string screen;
+    console_->on_idle = [&] {
+      if (!screen.empty()) return false;
+      screen = console_->Screen();
+      for (int row = 5; row <= 23; ++row) {  // below the header box, whose clock is not recorded
+        EXPECT_EQ(gStore.screenImage[static_cast<size_t>(row)], console_->RowText(row)) << "row " << row;
+        EXPECT_EQ(TextColumns(gStore.screenImage[static_cast<size_t>(row)]), 80) << "row " << row;
+      }
+      console_->Type({"\x1b"});
+      return true;
+    };
+    RunProgram({"m"});
+    return screen;
+  }
+
+  TempDir dir_;
+};
+
+std::string Copies(const std::string& text, int count) {
+  std::string copies;
+  for (int i = 0; i < count; ++i) copies += text;
+  return copies;
+}
+std::string Cjk(int count) { return Copies("漢", count); }
+
+TEST_F(Utf8ScreenTest, CharactersShowAsWrittenAndWindowsAreSizedInColumns) {
+  struct Case {
+    const char* what;
+    std::string file;
+    std::vector<std::string> shown;  // fragments of screen rows
+  } cases[] = {
+      {"Latin accents, the title sets the width in columns",
+       "*TITLE=Menü für Jürgen — Café\r\n*\\Käse\r\necho k\r\n",
+       {"╒" + Copies("═", 24) + "╕", "│ Menü für Jürgen — Café │", "│ Käse                   │"}},
+      {"the euro and box drawing", "*\\5 € ─┼─\r\n", {"│ 5 € ─┼─   │"}},
+      {"a Cyrillic label", "*\\Привет мир\r\n", {"│ Привет мир │"}},
+      {"a CJK label against the window border", "*\\漢字テスト\r\n", {"│ 漢字テスト │"}},
+      {"CJK at the label limit: 60 columns stay whole", "*\\" + Cjk(30) + "\r\n", {"│ " + Cjk(30) + " │"}},
+      {"CJK over the label limit: the half-cut character goes", "*\\a" + Cjk(30) + "\r\n",
+       {"│ a" + Cjk(29) + " │"}},
+      {"a combining accent composes", "*\\Cafe\xCC\x81\r\n", {"│ Café      │"}},
+      {"a combining accent with no composed form stays with its letter", "*\\q\xCC\x83\r\n",
+       {"│ q\xCC\x83         │"}},
+      {"an emoji takes two columns", "*\\Party 🎉\r\n", {"│ Party 🎉  │"}},
+      {"controls get visible stand-ins", "*\\A\xC2\x85" "B\tz é\r\n", {"│ A�B○z é   │"}},
+      {"a byte-order mark is dropped", "\xEF\xBB\xBF*\\Straße\r\n", {"│ Straße    │"}},
+      {"a file that is not UTF-8 is code page 437", "*\\Caf\x82\r\n*\\Men\xC3\xBC\r\n",
+       {"│ Café      │", "│ Men├╝     │"}},
+      {"key labels in columns", "*FKEY 1=Hilfe für Sie\r\necho h\r\n*\\A\r\n", {"F1Hilfe für Sie"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string screen = ShowMenu(c.file);
+    for (const std::string& fragment : c.shown) {
+      EXPECT_NE(screen.find(fragment), std::string::npos) << fragment << "\n" << screen;
+    }
+  }
+}
+
+TEST_F(Utf8ScreenTest, NamesWithOtherLettersAreShownInTheLoadersMessages) {
+  UseConsole(25, 80);
+  RunProgram({"fehlt-ü"});
+  EXPECT_NE(console_->Screen().find("MenuFile not Found!  FEHLT-ü.MNU"), std::string::npos) << console_->Screen();
+}
+
+TEST_F(Utf8ScreenTest, AnEnvironmentSettingForcesEitherReading) {
+  SetEnvironment({std::string(kEncodingVariable) + "=cp437"});
+  EXPECT_NE(ShowMenu("*\\Käse\r\n").find("│ K├ñse     │"), std::string::npos);
+  SetEnvironment({std::string(kEncodingVariable) + "=UTF-8"});
+  EXPECT_NE(ShowMenu("*\\K\xE4se \xC3\xA4\r\n").find("│ K�se ä    │"), std::string::npos);
+}
+
+TEST_F(Utf8ScreenTest, ValuesFromTheEnvironmentShowAsCharacters) {
+  SetEnvironment({"WHO=Jürgen"});
+  // An ASCII file is code page 437, but the value it brings in is UTF-8.
+  EXPECT_NE(ShowMenu("*\\Hello %WHO%\r\n").find("│ Hello Jürgen │"), std::string::npos);
+  // A line with code-page-437 characters of its own reads as code page 437 whole.
+  EXPECT_NE(ShowMenu("*\\\x82 %WHO%\r\n").find("│ é J├╝rgen │"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quendril::testing
