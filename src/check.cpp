@@ -6,6 +6,7 @@
 #include "core/findings.h"
 #include "core/machine.h"
 #include "core/store.h"
+#include "core/text_file.h"
 #include "program.h"
 #include "core/display_text.h"
 #include "screen/cp437.h"
@@ -135,9 +136,20 @@ int LoadSilently(const std::vector<std::string>& arguments) {
   return status;
 }
 
+// The name of a finding's file as it lies on disk, for an editor to open: the
+// loader names files as the run shows them, in capitals. A file that is not
+// there keeps its name.
+std::string OnDisk(const std::string& name) {
+  if (name.empty()) return name;
+  int error = 0;
+  const std::string path = ResolveDosName(name, false, error);
+  return error == 0 && !path.empty() ? path : name;
+}
+
 int PrintFindings(int run_status, std::ostream& out) {
   int status = run_status == kExitDone ? 0 : 2;
-  for (const Finding& finding : TheFindings().findings) {
+  for (Finding finding : TheFindings().findings) {
+    finding.file = OnDisk(finding.file);
     out << DisplayTextToUtf8(FormatFinding(finding)) << '\n';
     if (finding.severity == Severity::kError) status = 2;
     if (finding.severity == Severity::kWarning && status == 0) status = 1;

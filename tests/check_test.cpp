@@ -207,6 +207,28 @@ TEST_F(CheckTest, LinkedFilesAreCheckedAtTheirOwnLines) {
   EXPECT_EQ(status, 2);
 }
 
+// A finding names the file as it lies on disk, so that an editor can open it:
+// the run's capitals name no file on a file system that tells case apart.
+TEST_F(CheckTest, FindingsNameTheFileAnEditorCanOpen) {
+  TempDir dir;
+  dir.Write("menus/work.mnu", "*XYZ\n*\\A\nX\n*LIN=tools\n");
+  dir.Write("menus/tools.mnu", "*\\B\nY\n*QQQ\n");
+  dir.Write("menus/Odd.Mnu", "*\\C\n");
+  ASSERT_EQ(chmod("menus/Odd.Mnu", 0666), 0);
+  for (const std::string& where : {std::string("menus"), dir.path() + "/menus"}) {
+    int status = -1;
+    EXPECT_EQ(Check({where + "/work"}, status),
+              where + "/work.mnu:1: error: unknown directive *XYZ: ignored\n" +
+              where + "/tools.mnu:3: error: unknown directive *QQQ: ignored\n");
+    EXPECT_EQ(Check({where + "/odd"}, status),
+              where + "/Odd.Mnu: error: menu file " + UpperCase(where) +
+              "/ODD.MNU is not trusted: every user can write it; a run ends here\n");
+    EXPECT_EQ(status, 2);
+  }
+  int status = -1;  // a file that is not there keeps its name
+  EXPECT_EQ(Check({"menus/none"}, status), "quendril: error: menu file MENUS/NONE.MNU not found\n");
+}
+
 TEST_F(CheckTest, AMenuFileOthersCouldHaveWrittenIsAnError) {
   TempDir dir;
   dir.Write("M.MNU", "*\\A\nX\n");
