@@ -6,6 +6,7 @@ the program in a real pseudo-terminal, started as a user would start them.
 - the idle timeout with a short setting, under *NOESCAPE;
 - leaving a locked menu with quendril-logout;
 - -c refused;
+- the bundled example's look at its own batch file, under the script;
 - the log lines, read back from a stand-in `logger` on PATH, and none by default;
 - nothing left behind in the working directory or the temporary directory.
 
@@ -178,6 +179,25 @@ class Kiosk(unittest.TestCase):
         # The rest of the choice's commands ran; the menu did not come back.
         self.assertEqual(self.ran(), "chosen\n%s\nleaving\nafter\n" % self.work)
         self.assert_nothing_left("LOCKED.MNU", "ran")
+
+    def test_bundled_example_shows_its_batch_file_under_the_script(self):
+        # As the README starts it: the installed examples, run in their own
+        # directory by the calling script, which keeps the batch file elsewhere.
+        examples = os.path.join(os.path.dirname(BINDIR), "share", "doc", "quendril", "examples")
+        for name in ("EXAMPLE.MNU", "TOOLS.MNU"):
+            with open(os.path.join(examples, name), newline="") as f:
+                write(os.path.join(self.work, name), f.read())
+        s = self.script("EXAMPLE")
+        self.wait_menu(s, 1, item="Show this batch file")
+        s.key("End", "Enter")
+        s.wait_for("Press Enter to return to the menu.")
+        self.assertTrue(s.contains('echo "---- Quendrilvantage example ----"'), "\n".join(s.text()))
+        self.assertFalse(s.contains("No such file"), "\n".join(s.text()))
+        s.key("Enter")
+        self.wait_menu(s, 2, item="Show this batch file")
+        s.key("Escape")
+        self.assertEqual(s.exit_code(timeout=10), 0)
+        self.assert_nothing_left("EXAMPLE.MNU", "TOOLS.MNU")
 
     def test_commands_are_refused(self):
         for args in (["-c", "id"], ["-c", "scp -t /tmp"]):
