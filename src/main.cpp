@@ -44,6 +44,8 @@ constexpr char kUsage[] =
     "  HOME, XDG_CONFIG_HOME  where the user's default menu file is looked for\n"
     "                         ($XDG_CONFIG_HOME/quendril, else ~/.config/quendril)\n"
     "  QUENDRIL_DRIVE_X       the directory that the drive letter X: stands for\n"
+    "  QUENDRIL_ENCODING      cp437 or utf-8: how every menu file is read (default:\n"
+    "                         UTF-8 when a file is valid UTF-8, else code page 437)\n"
     "  QUENDRIL_IDLE_TIMEOUT  seconds without a key after which the menu ends\n"
     "  QUENDRIL_BATCH_DIR     where bare output names that are replaced each round go\n"
     "  QUENDRIL_LOGIN         set by quendril-menu as a login shell: only the\n"

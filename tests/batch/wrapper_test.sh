@@ -172,7 +172,9 @@ setup
 for option in --help -h; do
   run_wrapper "$option" || fail "$option: status $?"
   head -n 1 "$work/out" | grep -q '^Usage: quendril-menu ' || fail "$option: usage not printed: $(cat "$work/out")"
-  grep -q QUENDRIL_PROGRAM "$work/out" || fail "$option: usage does not name QUENDRIL_PROGRAM"
+  for variable in QUENDRIL_PROGRAM QUENDRIL_LOG TMPDIR; do
+    grep -q "$variable" "$work/out" || fail "$option: usage does not name $variable"
+  done
 done
 [ -e "$work/round" ] && fail "--help started the menu"
 run_wrapper --help work || fail "--help with a name: status $?"

@@ -11,6 +11,7 @@ ended) and fails after a generous deadline; none relies on a pause.
 """
 
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -23,6 +24,18 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from pty_driver import Session, Timeout  # noqa: E402
 
 BINARY = None
+
+
+def program_variables():
+    """The program's own environment variables, as its source names them."""
+    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src")
+    names = set()
+    for folder, _, files in os.walk(source):
+        for name in files:
+            with open(os.path.join(folder, name), encoding="utf-8", errors="replace") as f:
+                names.update(re.findall(r'"(QUENDRIL_[A-Z_]+)"', f.read()))
+    assert names, "no variable found in " + source
+    return tuple(sorted(names))
 
 MENU = "\r\n".join([
     "*TIT=Work menus",
@@ -266,7 +279,7 @@ class SurroundingsTest(E2E):
             self.assertEqual(s.exit_code(), 0)
             self.assertTrue(s.raw.decode().startswith("Usage: quendril"))
             self.assertNotIn(b"\x1b", s.raw)
-            for variable in ("PATH", "QUENDRIL_SILENT", "QUENDRIL_REPORT", "QUENDRIL_DRIVE_", "TERM"):
+            for variable in ("PATH", "HOME", "XDG_CONFIG_HOME", "TERM") + program_variables():
                 self.assertIn(variable, s.raw.decode())
         # Among other arguments it is a menu-file name, as every word is.
         s = self.start("-h", "QUENDRIL")
