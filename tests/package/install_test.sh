@@ -56,6 +56,15 @@ cmake --build "$work/build" -j"$(nproc)" >"$work/build.log"
 (cd "$work/build" && cpack -G DEB >"$work/cpack.log")
 deb=$(ls "$work"/build/quendril_*.deb)
 
+# The description: a summary, then lines that dpkg fills as one paragraph
+# (one blank at their start; two would show each line as it stands).
+dpkg-deb -f "$deb" Description >"$work/description"
+if grep -q '^  ' "$work/description" || [ "$(wc -l <"$work/description")" -lt 2 ]; then
+  echo "FAILED: the package description is not one summary line and one paragraph:" >&2
+  cat "$work/description" >&2
+  exit 1
+fi
+
 dpkg_waiting -i "$deb"
 touch "$work/installed"  # from here on purge_test.sh removes the package
 dpkg-query -L quendril >"$work/files"
