@@ -253,7 +253,7 @@ class Session:
                 raise Timeout("%r never showed; screen:\n%s" % (text, "\n".join(self.text())))
             self.pump(0.05)
             if self.exited() and not self.contains(text):
-                self.pump(0.1)
+                self.read_to_the_end()
                 if not self.contains(text):
                     raise Timeout("program ended before %r showed; screen:\n%s" % (text, "\n".join(self.text())))
 
@@ -282,7 +282,7 @@ class Session:
             if time.monotonic() > deadline:
                 raise Timeout("%s never came; screen:\n%s" % (what, "\n".join(self.text())))
             if self.exited():
-                self.pump(0.1)  # what it wrote before the end
+                self.read_to_the_end()
                 if not condition():
                     raise Timeout("the program ended before %s; screen:\n%s" % (what, "\n".join(self.text())))
                 return
@@ -306,6 +306,31 @@ class Session:
         self.wait_until(lambda: self.highlight() != "" and (item is None or item in self.highlight()),
                         "the highlight bar" + (" on %r" % item if item else ""), timeout)
 
+    def read_to_the_end(self, quiet=2.0):
+        """After the end: takes the terminal's final modes, lets go of this
+        side's hold on the terminal and reads everything the program wrote,
+        until the terminal reports that no one holds it any more. Only when
+        another process still holds it does `quiet` seconds without output end
+        the reading."""
+        if self.slave is not None:
+            self.final_modes = termios.tcgetattr(self.slave)
+            os.close(self.slave)
+            self.slave = None
+        while True:
+            ready, _, _ = select.select([self.master], [], [], quiet)
+            if not ready:
+                return
+            try:
+                data = os.read(self.master, 65536)
+            except OSError as error:
+                if error.errno == errno.EIO:
+                    return
+                raise
+            if not data:
+                return
+            self.raw += data
+            self.stream.feed(data)
+
     def exited(self):
         if self.status is None:
             pid, status = os.waitpid(self.pid, os.WNOHANG)
@@ -320,7 +345,7 @@ class Session:
             if time.monotonic() > deadline:
                 raise Timeout("program did not end; screen:\n%s" % "\n".join(self.text()))
             self.pump(0.05)
-        self.pump(0.1)
+        self.read_to_the_end()
         return self.status
 
     def exit_code(self, timeout=5.0):
@@ -329,7 +354,7 @@ class Session:
 
     # --- the terminal after the end ---
     def modes_after(self):
-        return termios.tcgetattr(self.slave)
+        return termios.tcgetattr(self.slave) if self.slave is not None else self.final_modes
 
     def restored_problems(self):
         """What the program left changed: modes, mouse reports, cursor, alternate screen."""
@@ -359,7 +384,8 @@ class Session:
             os.waitpid(self.pid, 0)
         for fd in (self.master, self.slave):
             try:
-                os.close(fd)
+                if fd is not None:
+                    os.close(fd)
             except OSError:
                 pass
 
