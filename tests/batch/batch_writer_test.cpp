@@ -323,7 +323,8 @@ TEST_F(BatchWriterTest, OutputThatIsALoadedMenuFileLeavesItWhole) {
 }
 
 TEST_F(BatchWriterTest, OutputWithoutPermissionEndsWithAMessage) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+  AsPlainUser plain;  // so that the permissions bind under root as well
+  if (!plain.ok()) GTEST_SKIP() << "running as root without the right to put aside its file capabilities";
   dir_.Write("M.MNU", Dos({"*\\A", "ONE"}));
   dir_.Write("LOCKED/KEEP", "");
   std::filesystem::permissions(dir_.path() + "/LOCKED", std::filesystem::perms::owner_read |

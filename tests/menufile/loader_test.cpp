@@ -444,7 +444,8 @@ TEST_F(LoaderTest, DirectoryOrDeviceGivenAsMenuFileCountsAsMissing) {
 }
 
 TEST_F(LoaderTest, UnreadableFileIsMissing) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  AsPlainUser plain;  // so that the permissions bind under root as well
+  if (!plain.ok()) GTEST_SKIP() << "running as root without the right to put aside its file capabilities";
   dir_.Write("A.MNU", "*\\A\n");
   dir_.Write("LOCKED.MNU", "*\\Locked\n");
   chmod((dir_.path() + "/LOCKED.MNU").c_str(), 0);

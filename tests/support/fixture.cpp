@@ -1,6 +1,8 @@
 // The test fixture and temporary directories.
 #include "support/fixture.h"
 
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -39,6 +41,46 @@ void QuendrilTest::UseConsole(int rows, int cols) {
 
 void QuendrilTest::SetEnvironment(const std::vector<std::string>& entries) {
   TheMachine().environment = entries;
+}
+
+namespace {
+
+constexpr unsigned kOverrides =
+    (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER);
+
+bool GetCapabilities(__user_cap_data_struct (&data)[2]) {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  return syscall(SYS_capget, &header, data) == 0;
+}
+
+bool SetCapabilities(__user_cap_data_struct (&data)[2]) {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  return syscall(SYS_capset, &header, data) == 0;
+}
+
+}  // namespace
+
+AsPlainUser::AsPlainUser() {
+  if (geteuid() != 0) return;
+  __user_cap_data_struct data[2] = {};
+  if (!GetCapabilities(data)) {
+    ok_ = false;
+    return;
+  }
+  saved_[0] = data[0].effective;
+  saved_[1] = data[1].effective;
+  data[0].effective &= ~kOverrides;  // the three live in the first word
+  ok_ = SetCapabilities(data);
+  dropped_ = ok_;
+}
+
+AsPlainUser::~AsPlainUser() {
+  if (!dropped_) return;
+  __user_cap_data_struct data[2] = {};
+  if (!GetCapabilities(data)) return;
+  data[0].effective = saved_[0];
+  data[1].effective = saved_[1];
+  SetCapabilities(data);
 }
 
 TempDir::TempDir() {

@@ -23,6 +23,25 @@ class QuendrilTest : public ::testing::Test {
   FixedClock clock_;
 };
 
+/// While it lives, a process running as root meets file permissions as any
+/// other user does: the capabilities that override them (CAP_DAC_OVERRIDE,
+/// CAP_DAC_READ_SEARCH, CAP_FOWNER) leave its effective set and come back at
+/// the end. For another user it does nothing. `ok()` is false only when root
+/// could not put them aside; the test then skips and says so.
+class AsPlainUser {
+ public:
+  AsPlainUser();
+  ~AsPlainUser();
+  AsPlainUser(const AsPlainUser&) = delete;
+  AsPlainUser& operator=(const AsPlainUser&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  bool ok_ = true;
+  bool dropped_ = false;
+  unsigned saved_[2] = {0, 0};
+};
+
 /// A temporary directory that is the current directory while it lives.
 class TempDir {
  public:
