@@ -153,6 +153,24 @@ status=$?
 [ -e "$work/ran" ] && fail "an unreadable report was run"
 teardown
 
+# A break key that ends the menu just after the choice, with its report
+# already complete, is no way out: that choice does not run and the menu
+# starts again.
+for status in 130 131; do
+  setup
+  cat >"$work/round1.sh" <<EOF
+emit replace QDTEMP.BAT 'echo broken >>ran'
+exit $status
+EOF
+  cat >"$work/round2.sh" <<'EOF'
+emit replace QDTEMP.BAT 'echo after >>ran'
+EOF
+  run_wrapper || fail "status $status after a complete report: wrapper status $?"
+  expect_file "$work/round" 3 "status $status after a complete report: the menu starts again"
+  expect_file "$work/ran" after "status $status after a complete report: only the next round's choice runs"
+  teardown
+done
+
 # An interrupted wrapper cleans up its temporary files.
 setup
 cat >"$work/round1.sh" <<'EOF'
