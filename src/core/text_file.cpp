@@ -463,17 +463,17 @@ int AddPendingOutput(int fd, const std::string& name, bool truncate, off_t lengt
   return number;
 }
 
-int OpenNoFollow(const std::string& path, int flags) {
+int OpenNoFollow(const std::string& path, int flags, mode_t mode = 0666) {
   int fd;
   do {
-    fd = open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK, 0666);
+    fd = open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK, mode);
   } while (fd < 0 && errno == EINTR);
   return fd;
 }
 
 // A new file beside `path`, made only if no file has its name, with the
-// mode that the umask leaves of 0666. Returns the descriptor, or -1.
-int CreateBeside(const std::string& path, std::string& made) {
+// mode that the umask leaves of `mode`. Returns the descriptor, or -1.
+int CreateBeside(const std::string& path, mode_t mode, std::string& made) {
   const size_t slash = path.rfind('/');
   const std::string directory = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -485,7 +485,7 @@ int CreateBeside(const std::string& path, std::string& made) {
     std::string suffix;
     for (unsigned char c : random) suffix += kLetters[c % (sizeof kLetters - 1)];
     made = directory + "." + base + "." + suffix;
-    int fd = OpenNoFollow(made, O_WRONLY | O_CREAT | O_EXCL);
+    int fd = OpenNoFollow(made, O_WRONLY | O_CREAT | O_EXCL, mode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
@@ -499,6 +499,24 @@ std::string RefusalFor(const struct stat& info) {
   return {};
 }
 
+// A pipe that another user made: anyone can make one in a shared directory
+// and read what is written into it.
+std::string PipeRefusalFor(const struct stat& info) {
+  if (S_ISFIFO(info.st_mode) && info.st_uid != geteuid() && info.st_uid != 0) return "it belongs to another user";
+  return {};
+}
+
+// The new file that replaces `old` (when it exists) takes its permissions,
+// so that a private batch file stays private, and its group where this
+// user may give it; in another group it keeps no group permissions.
+void KeepPermissions(int fd, const struct stat& old) {
+  struct stat info;
+  if (fstat(fd, &info) != 0) return;
+  mode_t mode = old.st_mode & 0777;
+  if (info.st_gid != old.st_gid && fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) mode &= ~S_IRWXG;
+  fchmod(fd, mode);
+}
+
 }  // namespace
 
 int OpenBatchOutput(const std::string& name, bool append, std::uintmax_t& offset, std::string& why) {
@@ -507,9 +525,9 @@ int OpenBatchOutput(const std::string& name, bool append, std::uintmax_t& offset
   std::string& refusal = why;
   int error = 0;
   std::string path = ResolveDosName(name, true, error);
-  auto fail = [&why](int cause) {
+  auto fail = [&why, &name](int cause) {
     why = ReasonForErrno(cause);
-    OnRuntimeError(ErrorFromErrno(cause));
+    OnFileError(ErrorFromErrno(cause), name);
     errno = cause;
     return 0;
   };
@@ -530,12 +548,19 @@ int OpenBatchOutput(const std::string& name, bool append, std::uintmax_t& offset
     if (S_ISDIR(before.st_mode)) return fail(EISDIR);
     if (S_ISCHR(before.st_mode) || S_ISFIFO(before.st_mode)) {
       // A device or a pipe is written as it is, never replaced or cut back.
+      refusal = PipeRefusalFor(before);
+      if (!refusal.empty()) return 0;
       int fd = OpenNoFollow(path, O_WRONLY | (append ? O_APPEND : 0));
       if (fd < 0) return fail(errno);
       struct stat info;
       if (fstat(fd, &info) != 0 || (!S_ISCHR(info.st_mode) && !S_ISFIFO(info.st_mode))) {
         close(fd);
         return fail(EACCES);
+      }
+      refusal = PipeRefusalFor(info);
+      if (!refusal.empty()) {
+        close(fd);
+        return 0;
       }
       fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
       int number = next_number++;
@@ -552,8 +577,10 @@ int OpenBatchOutput(const std::string& name, bool append, std::uintmax_t& offset
 
   if (!append) {
     std::string temp;
-    int fd = CreateBeside(path, temp);
+    // Made with no permission the old file lacks, before a byte is in it.
+    int fd = CreateBeside(path, exists ? before.st_mode & 0777 : 0666, temp);
     if (fd < 0) return fail(errno);
+    if (exists) KeepPermissions(fd, before);
     int number = AddPendingOutput(fd, name, false, 0, temp, temp, path);
     return number != 0 ? number : fail(errno);
   }
@@ -577,6 +604,8 @@ int OpenBatchOutput(const std::string& name, bool append, std::uintmax_t& offset
     return 0;
   }
   refusal = RefusalFor(info);
+  // Lines appended through a second name would go into that other file.
+  if (refusal.empty() && info.st_nlink > 1) refusal = "it has another name, a hard link";
   if (!refusal.empty()) {
     close(fd);
     return 0;

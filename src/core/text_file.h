@@ -65,14 +65,16 @@ std::string TextFileDistrust(int file);
 int OpenPrivateOutput(const std::string& path, std::string& reason);
 /// Opens the output batch file `name` for writing it whole (`append` false)
 /// or adding to its end. A replaced file is written as a new file beside it
-/// (made only where no file has that name, with the mode the umask gives) and
-/// takes the old one's name at CommitTextFile, in one step; an appended file
-/// is cut back to its old length, or removed when this made it, unless it is
-/// committed. So every other end leaves the old file as it was, or none,
-/// never a partial one. A character device or a pipe is written as it is.
-/// Refused: a symbolic link (never followed), and a regular file that belongs
-/// to another user or that every user can write. On every failure, refused or
-/// not (the trap has the system's error number of the latter), returns 0 with
+/// (made only where no file has that name, with the old file's permissions,
+/// or the mode the umask gives where there was none) and takes the old one's
+/// name at CommitTextFile, in one step; an appended file is cut back to its
+/// old length, or removed when this made it, unless it is committed. So every
+/// other end leaves the old file as it was, or none, never a partial one. A
+/// character device or a pipe is written as it is. Refused: a symbolic link
+/// (never followed), a regular file that belongs to another user or that
+/// every user can write, a pipe of neither this user nor root, and appending
+/// to a file with a second name (a hard link). On every failure, refused or
+/// not (the trap has the system's error number of the latter, with `name`), returns 0 with
 /// `why` saying it in words, as "the directory does not exist". `offset` is
 /// set to where the new lines begin (the old length when appending).
 int OpenBatchOutput(const std::string& name, bool append, std::uintmax_t& offset, std::string& why);

@@ -444,6 +444,13 @@ TEST_F(BatchWriterTest, PreparedOutputsAreRefusedAndLeftAlone) {
          (void)!chown("OUT.BAT", 65534, 65534);
        },
        "it belongs to another user", true},
+      // Anyone can make a pipe in a shared directory and read what is written into it.
+      {"a pipe of another user",
+       [] {
+         mkfifo("OUT.BAT", 0666);
+         (void)!chown("OUT.BAT", 65534, 65534);
+       },
+       "it belongs to another user", true},
   };
   for (bool append : {false, true}) {
     for (const Case& c : cases) {
@@ -542,21 +549,67 @@ TEST_F(BatchWriterTest, WriteFailingPartWayLeavesTheOldFile) {
   sigaction(SIGXFSZ, &old_action, nullptr);
 }
 
-// A replaced file is a new file with the mode the umask gives, in the old
-// one's place; a device is written as it is.
+// A file with a second name (a hard link, which another account can make to
+// any file where the kernel does not forbid it) is not appended to: the
+// lines would go into that other file. Replacing it only takes the name.
+TEST_F(BatchWriterTest, AFileWithASecondNameIsNotAppendedTo) {
+  dir_.Write("M.MNU", Dos({"*\\A", "ONE"}));
+  dir_.Write("VICTIM", "PRECIOUS\r\n");
+  ASSERT_EQ(link("VICTIM", "OUT.BAT"), 0);
+  MakeReport();
+  DeclareFile(1, "M.MNU", "OUT.BAT", false, false, true);
+  ASSERT_TRUE(EndsProgram(1, "*\\A"));
+  EXPECT_EQ(Row(1), "Cannot write the batch file OUT.BAT");
+  EXPECT_EQ(Row(2), "named in M.MNU: it has another name, a hard link.");
+  EXPECT_EQ(dir_.Read("VICTIM"), "PRECIOUS\r\n");
+  EXPECT_EQ(dir_.Read("report"), "");
+  DeclareFile(1, "M.MNU", "OUT.BAT", false, false, false);
+  ASSERT_FALSE(EndsProgram(1, "*\\A"));
+  EXPECT_EQ(dir_.Read("VICTIM"), "PRECIOUS\r\n");
+  EXPECT_EQ(dir_.Read("OUT.BAT"), Dos({"ONE"}));
+}
+
+// A batch file that fails as a device or a full disk already at its open
+// names the file, as a failed write does: here a pipe with no reader.
+TEST_F(BatchWriterTest, AFailedOpenNamesTheFile) {
+  dir_.Write("M.MNU", Dos({"*\\A", "ONE"}));
+  ASSERT_EQ(mkfifo((dir_.path() + "/PIPE.BAT").c_str(), 0600), 0);
+  for (bool append : {false, true}) {
+    SCOPED_TRACE(append);
+    MakeReport();
+    DeclareFile(1, "M.MNU", "PIPE.BAT", false, false, append);
+    console_->Clear();
+    console_->MoveCursor(3, 1);
+    ASSERT_TRUE(EndsProgram(1, "*\\A"));
+    EXPECT_EQ(Row(3), "Device error: PIPE.BAT");
+    EXPECT_EQ(dir_.Read("report"), "");
+  }
+}
+
+// A replaced file is a new file in the old one's place with the old one's
+// permissions (a private batch file stays private), a file made where there
+// was none has the mode the umask gives; a device is written as it is.
 TEST_F(BatchWriterTest, ReplacedFileIsNewAndADeviceStaysADevice) {
   dir_.Write("M.MNU", Dos({"*\\A", "ONE"}));
-  dir_.Write("OUT.BAT", "OLD\r\n");
-  chmod("OUT.BAT", 0600);
-  mode_t mask = umask(022);
-  DeclareFile(1, "M.MNU", "OUT.BAT", false, false);
-  ASSERT_FALSE(EndsProgram(1, "*\\A"));
-  umask(mask);
   struct stat info {};
-  ASSERT_EQ(stat("OUT.BAT", &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0644u);
-  EXPECT_EQ(dir_.Read("OUT.BAT"), Dos({"ONE"}));
-  EXPECT_EQ(Entries(), "M.MNU OUT.BAT ");
+  for (mode_t old : {mode_t{0600}, mode_t{0640}, mode_t{0}}) {
+    SCOPED_TRACE(old);
+    std::filesystem::remove(dir_.path() + "/OUT.BAT");
+    if (old != 0) {
+      dir_.Write("OUT.BAT", "OLD\r\n");
+      chmod("OUT.BAT", old);
+    }
+    ino_t old_inode = old != 0 && stat("OUT.BAT", &info) == 0 ? info.st_ino : 0;
+    mode_t mask = umask(022);
+    DeclareFile(1, "M.MNU", "OUT.BAT", false, false);
+    ASSERT_FALSE(EndsProgram(1, "*\\A"));
+    umask(mask);
+    ASSERT_EQ(stat("OUT.BAT", &info), 0);
+    EXPECT_NE(info.st_ino, old_inode);
+    EXPECT_EQ(info.st_mode & 07777, old != 0 ? old : 0644u);
+    EXPECT_EQ(dir_.Read("OUT.BAT"), Dos({"ONE"}));
+    EXPECT_EQ(Entries(), "M.MNU OUT.BAT ");
+  }
   for (bool append : {false, true}) {
     DeclareFile(1, "M.MNU", "/dev/null", false, false, append);
     ASSERT_FALSE(EndsProgram(1, "*\\A"));
