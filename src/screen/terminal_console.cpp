@@ -26,6 +26,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "core/environment.h"
 #include "core/error_trap.h"
 #include "core/cp437.h"
 #include "core/display_text.h"
@@ -361,6 +362,8 @@ bool TerminalConsole::CheckTerminal(std::string& why) {
     why = "quendril: standard input and output must be a terminal";
     return false;
   }
+  // TERM straight from the process environment: the terminal type is the
+  // one curses reads there, before the machine's environment exists.
   const char* term = std::getenv("TERM");
   if (term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0) {
     why = "quendril: the terminal type (TERM) is unset or \"dumb\"; a terminal that can place the cursor is needed";
@@ -635,8 +638,7 @@ int TerminalConsole::ReadCell(int row, int column) {
 }
 
 bool TerminalConsole::Silent() const {
-  const char* silent = std::getenv("QUENDRIL_SILENT");
-  return silent != nullptr && *silent != '\0';
+  return !LookUpEnvironment("QUENDRIL_SILENT", EnvironmentRules::kVerbatim).empty();
 }
 
 // A terminal bell has no duration: the tone takes no time, and nothing
@@ -762,7 +764,7 @@ bool TerminalHasMouse(std::string_view term, bool has_mouse_key) {
 }
 
 bool TerminalConsole::Enable() {
-  const char* term = std::getenv("TERM");
+  const char* term = std::getenv("TERM");  // the one curses read, as in CheckTerminal
   if (!TerminalHasMouse(term != nullptr ? term : "", Usable(tigetstr("kmous")))) return false;
   mouse_.SetBounds(rows_, columns_);
   if (!g_mouse_on) {
