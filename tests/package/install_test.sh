@@ -80,10 +80,11 @@ for path in /usr/bin/quendril /usr/bin/quendril-menu; do
   check test -x "$path"
 done
 for path in /usr/share/man/man1/quendril.1.gz /usr/share/man/man1/quendril-menu.1.gz \
-  /usr/share/doc/quendril/README.md /usr/share/doc/quendril/calling-script.md \
+  /usr/share/doc/quendril/README.md /usr/share/doc/quendril/docs/calling-script.md \
   /usr/share/doc/quendril/examples/EXAMPLE.MNU /usr/share/doc/quendril/examples/TOOLS.MNU; do
   check test -f "$path"
 done
+check bash "$source_dir/tests/package/doc_links_test.sh" /usr/share/doc/quendril "$source_dir"
 check grep -qx /usr/bin/quendril-menu /etc/shells
 check /usr/bin/quendril --version
 # The manual pages are readable as installed.
