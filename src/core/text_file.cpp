@@ -689,17 +689,28 @@ bool TextFileIsUtf8(int file) {
   OpenFile* open = FindOpenFile(file, true);
   if (open == nullptr || open->ended || open->start != 0 || open->end != 0) return false;
   Utf8Check check;
+  size_t chunks = 0, first_size = 0;
   while (FillBuffer(*open)) {
     std::string_view chunk(open->buffer.get() + open->start, open->end - open->start);
+    if (++chunks == 1) first_size = chunk.size();
     size_t ctrl_z = chunk.find(kCtrlZ);
     check.Feed(chunk.substr(0, ctrl_z));
     open->start = open->end;
     if (ctrl_z != std::string_view::npos) break;
   }
-  // Back to the start for the lines; a file that cannot seek reads as ended.
-  open->start = open->end = 0;
+  if (chunks == 1) {
+    // The whole file is in the read-ahead (most menu files are): the lines
+    // are read from it without reading the file again; the end of the data
+    // shows when they are used up.
+    open->start = 0;
+    open->end = first_size;
+    open->ended = false;
+  } else {
+    // Back to the start for the lines; a file that cannot seek reads as ended.
+    open->start = open->end = 0;
+    open->ended = lseek(open->fd, 0, SEEK_SET) != 0;
+  }
   open->next_lf = open->next_cr = open->next_ctrl_z = kUnknown;
-  open->ended = lseek(open->fd, 0, SEEK_SET) != 0;
   return check.IsUtf8();
 }
 

@@ -28,21 +28,21 @@ size_t PassByte(std::string_view path, size_t at) {
 }
 
 // The first position below n where the texts differ, or n; eight bytes a
-// step. Sets `nul` when a NUL stands before that position.
+// step. With kTrackNul, sets `nul` when a NUL stands before that position.
+template <bool kTrackNul>
 size_t FirstDifference(std::string_view a, std::string_view b, size_t n, bool& nul) {
   constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
   size_t m = 0;
-  nul = false;
   for (; m + 8 <= n; m += 8) {
     std::uint64_t x, y;
     std::memcpy(&x, a.data() + m, 8);
     std::memcpy(&y, b.data() + m, 8);
     // The lowest byte this marks is the first zero byte, if any.
-    const std::uint64_t zeros = (x - kOnes) & ~x & kHighs;
+    const std::uint64_t zeros = kTrackNul ? (x - kOnes) & ~x & kHighs : 0;
     if (x != y) {
       if constexpr (std::endian::native == std::endian::little) {
         const int differs = std::countr_zero(x ^ y) / 8;
-        nul = zeros != 0 && std::countr_zero(zeros) / 8 < differs;
+        if (kTrackNul && zeros != 0 && std::countr_zero(zeros) / 8 < differs) nul = true;
         return m + static_cast<size_t>(differs);
       }
       break;
@@ -50,7 +50,7 @@ size_t FirstDifference(std::string_view a, std::string_view b, size_t n, bool& n
     if (zeros != 0) nul = true;
   }
   while (m < n && a[m] == b[m]) {
-    nul = nul || a[m] == '\0';
+    if (kTrackNul && a[m] == '\0') nul = true;
     ++m;
   }
   return m;
@@ -65,14 +65,20 @@ const std::string& PathOf(int entry) { return gStore.selections[static_cast<size
 
 }  // namespace
 
-int ComparePaths(std::string_view a, std::string_view b) {
+namespace {
+
+// The path order; kUnicode when a path may hold Unicode characters (a NUL
+// starts each), which are ordered by CompareDisplayTexts.
+template <bool kUnicode>
+int ComparePathsAs(std::string_view a, std::string_view b) {
   // Plain byte order decides unless the first difference lies where a run of
   // separators goes on in one path: only then can a collapsed run shift it.
   const size_t n = a.size() < b.size() ? a.size() : b.size();
   bool nul = false;
-  const size_t m = FirstDifference(a, b, n, nul);
-  // A Unicode character (a NUL starts each) up to the difference: by characters.
-  if (nul || (m < a.size() && a[m] == '\0') || (m < b.size() && b[m] == '\0')) return CompareDisplayTexts(a, b, true);
+  const size_t m = FirstDifference<kUnicode>(a, b, n, nul);
+  if constexpr (kUnicode) {
+    if (nul || (m < a.size() && a[m] == '\0') || (m < b.size() && b[m] == '\0')) return CompareDisplayTexts(a, b, true);
+  }
   const bool runGoesOn = m > 0 && a[m - 1] == kSeparator &&
                          ((m < a.size() && a[m] == kSeparator) || (m < b.size() && b[m] == kSeparator));
   if (!runGoesOn) {
@@ -92,6 +98,10 @@ int ComparePaths(std::string_view a, std::string_view b) {
   return j < b.size() ? -1 : 0;
 }
 
+}  // namespace
+
+int ComparePaths(std::string_view a, std::string_view b) { return ComparePathsAs<true>(a, b); }
+
 std::string CollapseSeparators(std::string_view path) {
   std::string result;
   result.reserve(path.size());
@@ -99,10 +109,13 @@ std::string CollapseSeparators(std::string_view path) {
   return result;
 }
 
-void SortSelections(int lo, int hi) {
+namespace {
+
+template <bool kUnicode>
+void SortRange(int lo, int hi) {
   if (lo >= hi) return;
   if (hi - lo == 1) {
-    if (ComparePaths(PathOf(lo), PathOf(hi)) > 0) ExchangeEntries(lo, hi);
+    if (ComparePathsAs<kUnicode>(PathOf(lo), PathOf(hi)) > 0) ExchangeEntries(lo, hi);
     return;
   }
 
@@ -113,8 +126,8 @@ void SortSelections(int lo, int hi) {
 
   int i = lo, j = hi;
   do {
-    while (i < j && ComparePaths(PathOf(i), pivot) <= 0) ++i;
-    while (j > i && ComparePaths(PathOf(j), pivot) >= 0) --j;
+    while (i < j && ComparePathsAs<kUnicode>(PathOf(i), pivot) <= 0) ++i;
+    while (j > i && ComparePathsAs<kUnicode>(PathOf(j), pivot) >= 0) --j;
     if (i < j) ExchangeEntries(i, j);
   } while (i != j);
   ExchangeEntries(i, hi);
@@ -125,11 +138,25 @@ void SortSelections(int lo, int hi) {
   // the draws left for placing the windows. Kept so the same menu files
   // always give the same menus in the same places.
   if (i - lo < hi - i) {
-    SortSelections(lo, i - 1);
-    SortSelections(i + 1, hi);
+    SortRange<kUnicode>(lo, i - 1);
+    SortRange<kUnicode>(i + 1, hi);
   } else {
-    SortSelections(i + 1, hi);
-    SortSelections(lo, i - 1);
+    SortRange<kUnicode>(i + 1, hi);
+    SortRange<kUnicode>(lo, i - 1);
+  }
+}
+
+}  // namespace
+
+void SortSelections(int lo, int hi) {
+  // Paths of code page 437 alone (no NUL) are compared byte by byte without
+  // looking for Unicode characters; the order is the same either way.
+  bool unicode = false;
+  for (int e = lo; e <= hi && !unicode; ++e) unicode = PathOf(e).find('\0') != std::string::npos;
+  if (unicode) {
+    SortRange<true>(lo, hi);
+  } else {
+    SortRange<false>(lo, hi);
   }
 }
 

@@ -67,6 +67,8 @@ TEST_F(Utf8ScreenTest, CharactersShowAsWrittenAndWindowsAreSizedInColumns) {
       {"a byte-order mark is dropped", "\xEF\xBB\xBF*\\Straße\r\n", {"│ Straße    │"}},
       {"a file that is not UTF-8 is code page 437", "*\\Caf\x82\r\n*\\Men\xC3\xBC\r\n",
        {"│ Café      │", "│ Men├╝     │"}},
+      {"a file longer than one read, its one UTF-8 letter split between two reads",
+       Copies("echo\r\n", 10922) + "*\\Käse\r\n", {"│ Käse      │"}},
       {"key labels in columns", "*FKEY 1=Hilfe für Sie\r\necho h\r\n*\\A\r\n", {"F1Hilfe für Sie"}},
   };
   for (const Case& c : cases) {
