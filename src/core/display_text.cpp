@@ -138,7 +138,9 @@ std::string ForcedEncodingValue() { return UpperCase(LookUpEnvironment(kEncoding
 // for code page 437, 256 + the code point for Unicode beyond ASCII.
 class OrderKeys {
  public:
-  OrderKeys(std::string_view text, bool collapse) : text_(text), collapse_(collapse) {}
+  // Starts at `at`, a unit's start, after a separator when `after_separator`.
+  OrderKeys(std::string_view text, bool collapse, size_t at, bool after_separator)
+      : text_(text), collapse_(collapse), at_(at), last_(after_separator ? U'\\' : 0x110000) {}
   // The next key; false at the end of the text.
   bool Next(char32_t& key) {
     for (;;) {
@@ -174,7 +176,7 @@ class OrderKeys {
   std::string_view text_;
   bool collapse_;
   size_t at_ = 0, in_unit_ = 0, unit_end_ = 0;
-  char32_t last_ = 0x110000;
+  char32_t last_;
 };
 
 }  // namespace
@@ -382,7 +384,21 @@ std::string SliceColumns(std::string_view text, int from, int count) {
 }
 
 int CompareDisplayTexts(std::string_view a, std::string_view b, bool collapse_separators) {
-  OrderKeys x(a, collapse_separators), y(b, collapse_separators);
+  // The units both texts share byte for byte give the same keys: start after
+  // them. A unit counts as shared when every byte that decides its length is.
+  const size_t n = std::min(a.size(), b.size());
+  size_t m = 0;
+  while (m < n && a[m] == b[m]) ++m;
+  size_t start = 0;
+  for (size_t at = 0; at < m;) {
+    const size_t length = UnitLength(a, at);
+    const bool decided = at + length < m || (at + length == m && m < n && !(length == 1 && a[at] == '\0'));
+    if (!decided) break;
+    at += length;
+    start = at;
+  }
+  const bool after_separator = start > 0 && a[start - 1] == '\\';
+  OrderKeys x(a, collapse_separators, start, after_separator), y(b, collapse_separators, start, after_separator);
   for (;;) {
     char32_t p = 0, q = 0;
     bool more_a = x.Next(p), more_b = y.Next(q);
