@@ -1,8 +1,9 @@
 // The terminal console over ncursesw: cells, colours, cursor, keys, the
 // mouse reports, resize, and the one restore that every end reaches.
 //
-// curses draws the screen and sends only what changed; input does not go
-// through curses but is read from the terminal and decoded by DecodeInput,
+// curses reads terminfo and sets the terminal's modes; what is drawn goes
+// out through TerminalOutput, which sends only what changed. Input does not
+// go through curses but is read from the terminal and decoded by DecodeInput,
 // so that Escape answers at once and mouse reports are ours to parse.
 #include "screen/terminal_console.h"
 
@@ -459,20 +460,22 @@ TerminalConsole::TerminalConsole() {
     g_shape_normal = reset.empty() ? std::string("\x1b[0 q") : reset;
   }
 
-  // Stay on the terminal's normal screen, so that the last messages remain
-  // readable after the end: let curses enter its alternate screen with its
-  // first update, leave it at once, and have the next update draw it all.
+  // curses' first update sets the terminal's modes (and the alternate
+  // character set); nothing else is drawn through curses. Stay on the
+  // terminal's normal screen, so that the last messages remain readable
+  // after the end: leave the alternate screen that update entered at once.
+  wnoutrefresh(stdscr);
+  doupdate();
   if (Usable(exit_ca_mode)) {
     std::string leave = exit_ca_mode;
-    wnoutrefresh(stdscr);
-    doupdate();
     WriteAll(leave.data(), leave.size());
-    clearok(curscr, TRUE);
   }
 
   rows_ = LINES;
   columns_ = COLS;
   cells_.assign(static_cast<size_t>(rows_ * columns_), Cell{});
+  output_.Start(colour_mode_);
+  output_.SetSize(LINES, COLS);
   mouse_.SetBounds(rows_, columns_);
   ComposeRestore();
   DrawAll();
@@ -501,8 +504,10 @@ void TerminalConsole::Restore() {
   // instead, where the shell's prompt then follows the program's messages.
   // A message that ended the program in the middle of the menu screen leaves
   // the picture below it: that is cleared, so the prompt does not run into it.
-  std::string after = g_shape_normal + CursorTo(std::clamp(g_final_row, 1, std::max(LINES, 1)) - 1) +
-                      Capability("ed");
+  // The drawing left its attributes and the cursor hidden: curses, which
+  // did not draw, does not know it.
+  std::string after = Capability("sgr0") + Capability("cnorm") + g_shape_normal +
+                      CursorTo(std::clamp(g_final_row, 1, std::max(LINES, 1)) - 1) + Capability("ed");
   std::fflush(stdout);
   WriteAll(after.data(), after.size());
   if (g_have_termios) tcsetattr(STDIN_FILENO, TCSADRAIN, &g_saved_termios);
@@ -517,30 +522,8 @@ TerminalGlyph TerminalConsole::GlyphAt(int row, int column) const {
 }
 
 void TerminalConsole::Draw(int row, int column) {
-  if (row > LINES || column > COLS) return;  // beyond a terminal made smaller
   const Cell& cell = CellAt(row, column);
-  const TerminalGlyph glyph = GlyphAt(row, column);
-  if (glyph.width == 0) return;  // drawn with the wide character on its left
-  if (glyph.width == 2 && column + 1 > COLS) return;
-  CursesStyle style = StyleFor(cell.fg, cell.bg, colour_mode_);
-  attr_t attributes = (style.bold ? A_BOLD : 0) | (style.reverse ? A_REVERSE : 0);
-  if (utf8_) {
-    // The character and its marks; curses keeps a few marks to a cell.
-    wchar_t text[CCHARW_MAX + 1] = {};
-    int count = 0;
-    for (size_t at = 0; at < glyph.text.size() && count < CCHARW_MAX;) {
-      size_t length = 0;
-      char32_t cp = DecodeUtf8(glyph.text, at, length);
-      text[count++] = static_cast<wchar_t>(cp == kNotUtf8 || cp == kUtf8Incomplete ? U'?' : cp);
-      at += length;
-    }
-    cchar_t wide{};
-    setcchar(&wide, text, attributes, static_cast<short>(style.pair), nullptr);
-    mvwadd_wch(stdscr, row - 1, column - 1, &wide);
-  } else {
-    chtype ch = glyph.acs ? NCURSES_ACS(glyph.text[0]) : static_cast<chtype>(static_cast<unsigned char>(glyph.text[0]));
-    mvwaddch(stdscr, row - 1, column - 1, ch | attributes | COLOR_PAIR(style.pair));
-  }
+  output_.Put(row - 1, column - 1, GlyphAt(row, column), cell.fg, cell.bg);  // beyond a smaller terminal: dropped
   dirty_ = true;
 }
 
@@ -551,10 +534,8 @@ void TerminalConsole::DrawAll() {
 }
 
 void TerminalConsole::Repaint() {
-  werase(stdscr);
+  output_.Forget();
   DrawAll();
-  clearok(curscr, TRUE);
-  shown_visibility_ = -1;
   shown_shape_ = 0;
   dirty_ = true;
   Flush();
@@ -656,20 +637,15 @@ void TerminalConsole::Flush() {
   if (!dirty_) return;
   int visibility = 0;
   if (cursor_visible_) visibility = Usable(tigetstr("Ss")) || cursor_shape_ != 2 ? 1 : 2;
-  if (visibility != shown_visibility_) {
-    curs_set(visibility);
-    shown_visibility_ = visibility;
-  }
   int row = std::min(row_, LINES);
   int column = std::min({column_, columns_, COLS});
-  wmove(stdscr, row - 1, column - 1);
-  wnoutrefresh(stdscr);
-  doupdate();
+  output_.Compose(row - 1, column - 1, visibility);
   if (cursor_visible_ && cursor_shape_ != shown_shape_ && Usable(tigetstr("Ss"))) {
     const char* shape = tiparm(tigetstr("Ss"), cursor_shape_);
-    if (shape != nullptr) WriteAll(shape, std::strlen(shape));
+    if (shape != nullptr) output_.Append(shape);
     shown_shape_ = cursor_shape_;
   }
+  output_.Send();
   dirty_ = false;
 }
 
@@ -677,20 +653,20 @@ void TerminalConsole::Flush() {
 
 void TerminalConsole::HandleSignals() {
   char bytes[64];
-  bool woken = false, continued = false;
-  for (ssize_t n; g_wake_pipe[0] >= 0 && (n = read(g_wake_pipe[0], bytes, sizeof bytes)) > 0;) {
-    woken = true;
-    continued = continued || std::memchr(bytes, SIGCONT, static_cast<size_t>(n)) != nullptr;
-  }
+  bool woken = false;
+  while (g_wake_pipe[0] >= 0 && read(g_wake_pipe[0], bytes, sizeof bytes) > 0) woken = true;
   if (!woken) return;
-  // After a stop the cursor was shown behind curses' back: curses is told,
-  // so that hiding it again is sent.
-  if (continued) curs_set(1);
+  // After a stop the cursor was shown behind the output's back: the repaint
+  // below forgets what the terminal showed, its cursor included, so hiding
+  // it again is sent.
   // A resize, or a continue after a stop: the terminal's size and modes may
   // have changed. The program's screen keeps its size; what fits is shown.
   int height = 0, width = 0;
   TerminalSize(height, width);
-  if (height > 0 && width > 0 && (height != LINES || width != COLS)) resizeterm(height, width);
+  if (height > 0 && width > 0 && (height != LINES || width != COLS)) {
+    resizeterm(height, width);
+    output_.SetSize(LINES, COLS);
+  }
   reset_prog_mode();
   if (g_mouse_on) WriteAll(kMouseOn, sizeof kMouseOn - 1);
   ComposeRestore();

@@ -1,9 +1,10 @@
-// The real console: a Unix terminal through ncursesw, with the mouse
+// The real console: a Unix terminal set up by ncursesw, with the mouse
 // driver over the terminal's mouse reports. It keeps its own record of every
 // cell (one display-text unit and its colours), from which it reads cells
 // back and repaints the terminal after a resize or Ctrl-L. What a cell sends
-// to the terminal is decided in one place, TerminalGlyphOf. Input is read
-// from the terminal directly and decoded by DecodeInput.
+// to the terminal is decided in one place, TerminalGlyphOf; TerminalOutput
+// sends what changed. Input is read from the terminal directly and decoded
+// by DecodeInput.
 #pragma once
 
 #include <string>
@@ -13,6 +14,7 @@
 #include "core/console.h"
 #include "core/mouse_driver.h"
 #include "screen/terminal_input.h"
+#include "screen/terminal_output.h"
 
 namespace quendril {
 
@@ -20,20 +22,6 @@ namespace quendril {
 /// full menu window with its shadow, and the note and key rows need 22 rows.
 constexpr int kMinTerminalRows = 22;
 constexpr int kMinTerminalColumns = 80;
-
-/// How a terminal shows colours.
-enum class ColourMode { kNone, kEight, kSixteen };
-
-/// The curses colour pair and attributes for a foreground 0..15 on a
-/// background 0..7 in `mode`. Pair 0 (the terminal's own pair) is 7 on 0.
-struct CursesStyle {
-  int pair = 0;
-  bool bold = false;
-  bool reverse = false;
-};
-CursesStyle StyleFor(int foreground, int background, ColourMode mode);
-/// The curses colour number of a PC colour number 0..15 (8..15 only in kSixteen).
-int CursesColourOf(int pc_colour);
 
 /// How a code-page-437 byte is shown where the terminal has no UTF-8: an
 /// ASCII character, or (with `acs` set) the letter of a line-drawing character.
@@ -43,13 +31,6 @@ char NarrowFormOf(unsigned char code, bool& acs);
 /// description has a mouse key (kmous) or not. The Linux console's mouse key
 /// stands for its own mouse server, not for the reports this console reads.
 bool TerminalHasMouse(std::string_view term, bool has_mouse_key);
-/// What the terminal is sent for one cell of the record.
-struct TerminalGlyph {
-  std::string text;  // UTF-8 in a UTF-8 locale; otherwise one ASCII byte, a line-drawing letter with `acs`
-  int width = 1;     // 2 for a wide character with its right half; 0 for a right half drawn from its left
-  bool acs = false;
-};
-
 /// The one conversion from cell content to what the terminal shows: `unit`
 /// is the cell's display-text unit, `left` and `right` its neighbours' (empty
 /// at the screen's edge). In a UTF-8 locale every character shows as itself
@@ -130,11 +111,12 @@ class TerminalConsole : public Console, public MouseDriver {
   int fg_ = 7, bg_ = 0;
   bool cursor_visible_ = true;
   int cursor_shape_ = 0;  // 0 the terminal's own, 2 block, 4 underline
-  int shown_visibility_ = -1, shown_shape_ = 0;
+  int shown_shape_ = 0;
   bool dirty_ = true;
   bool utf8_ = false;
   ColourMode colour_mode_ = ColourMode::kNone;
   bool any_character_ = false;  // text entry: characters beyond code page 437 are keys
+  TerminalOutput output_;
   std::string pending_;           // input bytes not decoded yet
   long long pending_since_ms_ = 0;
   bool mouse_news_ = false;  // a mouse report came in since the last wait

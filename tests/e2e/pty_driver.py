@@ -77,7 +77,8 @@ class _Screen(pyte.Screen):
         plain = []
         for attr in attrs:
             if 90 <= attr <= 97:
-                super().select_graphic_rendition(*plain, **kwargs)
+                if plain:  # an empty SGR would reset everything, as CSI m does
+                    super().select_graphic_rendition(*plain, **kwargs)
                 plain = []
                 self.cursor.attrs = self.cursor.attrs._replace(fg="bright" + pyte.graphics.FG_ANSI[attr - 60])
             else:

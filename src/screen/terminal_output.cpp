@@ -1,0 +1,442 @@
+// The terminal console's output layer: a record of what the terminal shows,
+// and for each update only the cells that differ, reached by the cheapest
+// cursor move the terminal offers, runs of one character sent with `rep`,
+// attributes and colours changed only where they differ, one write a frame.
+#include "screen/terminal_output.h"
+
+#include <curses.h>
+#include <term.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace quendril {
+
+namespace {
+
+// tputs writes one character at a time through a plain function: this is
+// where it goes, so that padding ($<5>) is turned into what the terminal
+// needs, as curses would send it.
+std::string* g_sink = nullptr;
+
+int ToSink(int c) {
+  g_sink->push_back(static_cast<char>(c));
+  return c;
+}
+
+std::string Expanded(const char* text) {
+  std::string result;
+  if (text == nullptr) return result;
+  std::string* saved = g_sink;
+  g_sink = &result;
+  tputs(text, 1, ToSink);
+  g_sink = saved;
+  return result;
+}
+
+bool Usable(const char* capability) {
+  return capability != nullptr && capability != reinterpret_cast<const char*>(-1);
+}
+
+const char* StringCapability(const char* name) {
+  const char* text = tigetstr(name);
+  return Usable(text) ? text : nullptr;
+}
+
+std::string Text(const char* name) { return Expanded(StringCapability(name)); }
+
+bool Flag(const char* name) { return tigetflag(name) > 0; }
+
+std::string Parameterised(const char* capability, int a, int b = 0) {
+  if (capability == nullptr) return {};
+  return Expanded(tiparm(capability, a, b));
+}
+
+// A `rep` that sends its character first and then a count that does not
+// depend on it: the character can then be any glyph, one byte or several.
+bool RepeatsAnyGlyph(const char* rep) {
+  if (rep == nullptr) return false;
+  for (int count : {2, 9, 80}) {
+    std::string a = Parameterised(rep, 'A', count), b = Parameterised(rep, 'B', count);
+    if (a.size() < 2 || a[0] != 'A' || b[0] != 'B' || a.compare(1, std::string::npos, b, 1) != 0) return false;
+  }
+  return true;
+}
+
+// The ASCII character shown for a line-drawing letter that the terminal
+// lacks, as curses shows it.
+char AsciiStandIn(char letter) {
+  switch (letter) {
+    case 'x': return '|';
+    case 'q': return '-';
+    case 'a': return ':';
+    case 'h': case '0': case 'g': case 'i': return '#';
+    case '~': return 'o';
+    case 'f': return '\'';
+    case 'z': case '+': return '>';
+    case 'y': case ',': return '<';
+    case '{': return '*';
+    case '}': return 'f';
+    case '-': return '^';
+    case '.': return 'v';
+    default: return '+';  // corners, tees, the cross, the diamond
+  }
+}
+
+// The colour number for setf/setb, which order red and blue the other way.
+int OldStyleColour(int colour) {
+  static const int kSwap[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  return kSwap[colour & 7] | (colour & 8);
+}
+
+}  // namespace
+
+void TerminalOutput::Start(ColourMode mode) {
+  mode_ = mode;
+  clear_ = Text("clear");
+  sgr0_ = Text("sgr0");
+  bold_ = Text("bold");
+  reverse_ = Text("rev");
+  orig_pair_ = Text("op");
+  smacs_ = Text("smacs");
+  rmacs_ = Text("rmacs");
+  civis_ = Text("civis");
+  cnorm_ = Text("cnorm");
+  cvvis_ = Text("cvvis");
+  smam_ = Text("smam");
+  rmam_ = Text("rmam");
+  cub1_ = Text("cub1");
+  cuf1_ = Text("cuf1");
+  home_ = Text("home");
+  cr_ = Text("cr");
+  cup_ = StringCapability("cup");
+  hpa_ = StringCapability("hpa");
+  vpa_ = StringCapability("vpa");
+  cuf_ = StringCapability("cuf");
+  cub_ = StringCapability("cub");
+  setaf_ = StringCapability("setaf");
+  setab_ = StringCapability("setab");
+  setf_ = StringCapability("setf");
+  setb_ = StringCapability("setb");
+  rep_ = StringCapability("rep");
+  if (!RepeatsAnyGlyph(rep_)) rep_ = nullptr;
+  auto_margins_ = Flag("am");
+  late_wrap_ = Flag("xenl");
+  move_with_attributes_ = Flag("msgr");
+  sgr0_ends_alternate_ = !rmacs_.empty() && sgr0_.find(rmacs_) != std::string::npos;
+  // acsc pairs a line-drawing letter with the byte the terminal shows it
+  // by in its alternate set; a letter it does not list gets its stand-in.
+  for (int letter = 0; letter < 128; ++letter) {
+    line_drawing_[letter] = AsciiStandIn(static_cast<char>(letter));
+    line_drawing_alternate_[letter] = false;
+  }
+  const char* acsc = StringCapability("acsc");
+  for (size_t i = 0; acsc != nullptr && acsc[i] != '\0' && acsc[i + 1] != '\0'; i += 2) {
+    auto letter = static_cast<unsigned char>(acsc[i]);
+    if (letter >= 128) continue;
+    line_drawing_[letter] = acsc[i + 1];
+    line_drawing_alternate_[letter] = true;
+  }
+  Forget();
+}
+
+void TerminalOutput::SetSize(int height, int width) {
+  rows_ = std::max(height, 0);
+  columns_ = std::max(width, 0);
+  wanted_.assign(static_cast<size_t>(rows_ * columns_), Cell{});
+  shown_.assign(wanted_.size(), Cell{});
+  row_changed_.assign(static_cast<size_t>(rows_), 1);
+  Forget();
+}
+
+void TerminalOutput::Forget() {
+  known_ = false;
+  pen_known_ = false;
+  cursor_row_ = cursor_column_ = -1;
+  visibility_ = -1;
+  std::fill(row_changed_.begin(), row_changed_.end(), 1);
+}
+
+TerminalOutput::Look TerminalOutput::LookOf(int foreground, int background) const {
+  CursesStyle style = StyleFor(foreground, background, mode_);
+  Look look;
+  look.bold = style.bold;
+  look.reverse = style.reverse;
+  if (mode_ == ColourMode::kSixteen) {
+    look.fg = static_cast<std::int8_t>(CursesColourOf(foreground & 15));
+    look.bg = static_cast<std::int8_t>(CursesColourOf(background & 7));
+  } else if (mode_ == ColourMode::kEight && style.pair != 0) {
+    look.fg = static_cast<std::int8_t>(CursesColourOf(foreground & 7));
+    look.bg = static_cast<std::int8_t>(CursesColourOf(background & 7));
+  }
+  return look;
+}
+
+TerminalOutput::Glyph TerminalOutput::GlyphFor(const TerminalGlyph& glyph) const {
+  Glyph sent;
+  sent.width = static_cast<std::uint8_t>(std::clamp(glyph.width, 0, 2));
+  if (glyph.acs && !glyph.text.empty()) {
+    auto letter = static_cast<unsigned char>(glyph.text[0]) & 127;
+    sent.bytes[0] = line_drawing_[letter];
+    sent.alternate = line_drawing_alternate_[letter];
+    return sent;
+  }
+  // The character and the marks that fit, cut at a character's start.
+  size_t size = std::min(glyph.text.size(), sizeof sent.bytes);
+  while (size < glyph.text.size() && size > 0 && (static_cast<unsigned char>(glyph.text[size]) & 0xC0) == 0x80) --size;
+  std::copy_n(glyph.text.data(), size, sent.bytes);
+  sent.size = static_cast<std::uint8_t>(size);
+  if (size == 0 && sent.width > 0) sent.bytes[0] = ' ', sent.size = 1;
+  return sent;
+}
+
+void TerminalOutput::Put(int row, int column, const TerminalGlyph& glyph, int foreground, int background) {
+  if (row < 0 || row >= rows_ || column < 0 || column >= columns_) return;
+  Cell cell{GlyphFor(glyph), LookOf(foreground, background)};
+  // A wide character needs its right half on the terminal; at its edge it is a blank.
+  if (cell.glyph.width == 2 && column + 1 >= columns_) cell.glyph = Glyph{};
+  Cell& wanted = Wanted(row, column);
+  if (wanted == cell) return;
+  wanted = cell;
+  row_changed_[static_cast<size_t>(row)] = 1;
+}
+
+// --- attributes ---
+
+void TerminalOutput::ResetPen() {
+  out_ += sgr0_;
+  pen_ = Pen{};
+  pen_.alternate = sgr0_ends_alternate_ ? 0 : -1;
+  pen_known_ = true;
+}
+
+void TerminalOutput::SetPen(const Cell& cell) {
+  const Look& want = cell.look;
+  bool to_default = (want.fg < 0 && pen_.look.fg >= 0) || (want.bg < 0 && pen_.look.bg >= 0);
+  // Bold and reverse video are switched off only by resetting everything.
+  if (!pen_known_ || (pen_.look.bold && !want.bold) || (pen_.look.reverse && !want.reverse) ||
+      (to_default && orig_pair_.empty())) {
+    ResetPen();
+  }
+  if (want.bold && !pen_.look.bold) out_ += bold_;
+  if (want.reverse && !pen_.look.reverse) out_ += reverse_;
+  pen_.look.bold = want.bold;
+  pen_.look.reverse = want.reverse;
+  if ((want.fg < 0 && pen_.look.fg >= 0) || (want.bg < 0 && pen_.look.bg >= 0)) {
+    out_ += orig_pair_;
+    pen_.look.fg = pen_.look.bg = -1;
+  }
+  if (want.fg >= 0 && want.fg != pen_.look.fg) {
+    out_ += setaf_ != nullptr ? Parameterised(setaf_, want.fg) : Parameterised(setf_, OldStyleColour(want.fg));
+    pen_.look.fg = want.fg;
+  }
+  if (want.bg >= 0 && want.bg != pen_.look.bg) {
+    out_ += setab_ != nullptr ? Parameterised(setab_, want.bg) : Parameterised(setb_, OldStyleColour(want.bg));
+    pen_.look.bg = want.bg;
+  }
+  int alternate = cell.glyph.alternate ? 1 : 0;
+  if (cell.glyph.width == 0) return;  // sends nothing
+  if (pen_.alternate != alternate) {
+    out_ += alternate ? smacs_ : rmacs_;
+    pen_.alternate = alternate;
+  }
+}
+
+// --- cursor ---
+
+std::string TerminalOutput::CheapestMove(int row, int column) const {
+  std::string best = row == 0 && column == 0 && !home_.empty() ? home_ : Parameterised(cup_, row, column);
+  if (cursor_row_ < 0 || cursor_column_ < 0) return best;
+  auto consider = [&best](std::string candidate) {
+    if (!candidate.empty() && candidate.size() < best.size()) best = std::move(candidate);
+  };
+  if (row == cursor_row_) {
+    int distance = column - cursor_column_;
+    if (hpa_ != nullptr) consider(Parameterised(hpa_, column));
+    if (distance > 0) {
+      if (cuf_ != nullptr) consider(Parameterised(cuf_, distance));
+      if (!cuf1_.empty() && distance <= 4) {
+        std::string steps;
+        for (int i = 0; i < distance; ++i) steps += cuf1_;
+        consider(steps);
+      }
+    } else if (distance < 0) {
+      if (cub_ != nullptr) consider(Parameterised(cub_, -distance));
+      if (!cub1_.empty() && -distance <= 8) {
+        std::string steps;
+        for (int i = 0; i < -distance; ++i) steps += cub1_;
+        consider(steps);
+      }
+      if (!cr_.empty()) {
+        if (column == 0) consider(cr_);
+        else if (cuf_ != nullptr) consider(cr_ + Parameterised(cuf_, column));
+      }
+    }
+  } else {
+    if (vpa_ != nullptr) {
+      std::string down = Parameterised(vpa_, row);
+      if (column == cursor_column_) consider(down);
+      else if (hpa_ != nullptr) consider(down + Parameterised(hpa_, column));
+      if (column == 0 && !cr_.empty()) consider(down + cr_);
+    }
+  }
+  return best;
+}
+
+// Moving right over cells that already show what is wanted, in the current
+// attributes: sending them again may cost less than a cursor move.
+bool TerminalOutput::RewriteGap(int row, int column) {
+  if (row != cursor_row_ || cursor_column_ < 0 || column <= cursor_column_ || !pen_known_) return false;
+  size_t bytes = 0;
+  for (int c = cursor_column_; c < column; ++c) {
+    const Cell& cell = Shown(row, c);
+    if (!(cell == Wanted(row, c)) || !(cell.look == pen_.look) || cell.glyph.width != 1 ||
+        (cell.glyph.alternate ? 1 : 0) != pen_.alternate) {
+      return false;
+    }
+    bytes += cell.glyph.size;
+  }
+  if (bytes >= CheapestMove(row, column).size()) return false;
+  for (int c = cursor_column_; c < column; ++c) {
+    const Glyph& glyph = Shown(row, c).glyph;
+    out_.append(glyph.bytes, glyph.size);
+  }
+  cursor_column_ = column;
+  return true;
+}
+
+void TerminalOutput::MoveTo(int row, int column) {
+  if (row == cursor_row_ && column == cursor_column_) return;
+  bool plain = pen_known_ && pen_.look == Look{};
+  if (!move_with_attributes_ && !plain) ResetPen();
+  if (RewriteGap(row, column)) return;
+  out_ += CheapestMove(row, column);
+  cursor_row_ = row;
+  cursor_column_ = column;
+}
+
+// --- cells ---
+
+void TerminalOutput::EmitRun(const Glyph& glyph, int count) {
+  std::string repeat;
+  if (rep_ != nullptr && count > 1 && glyph.width == 1) repeat = Parameterised(rep_, 'A', count).substr(1);
+  if (!repeat.empty() && glyph.size + repeat.size() < static_cast<size_t>(count) * glyph.size) {
+    out_.append(glyph.bytes, glyph.size);
+    out_ += repeat;
+  } else {
+    for (int i = 0; i < count; ++i) out_.append(glyph.bytes, glyph.size);
+  }
+}
+
+void TerminalOutput::ClearScreen() {
+  ResetPen();
+  out_ += Text("enacs");
+  out_ += clear_.empty() ? Parameterised(cup_, 0, 0) + Text("ed") : clear_;
+  std::fill(shown_.begin(), shown_.end(), Cell{});
+  std::fill(row_changed_.begin(), row_changed_.end(), 1);
+  cursor_row_ = cursor_column_ = 0;
+  known_ = true;
+}
+
+void TerminalOutput::DrawRow(int row) {
+  for (int column = 0; column < columns_;) {
+    if (Wanted(row, column) == Shown(row, column)) {
+      ++column;
+      continue;
+    }
+    // The right half of a wide character comes with its left half.
+    if (Wanted(row, column).glyph.width == 0) {
+      if (column > 0 && Wanted(row, column - 1).glyph.width == 2) {
+        --column;
+      } else {
+        Shown(row, column) = Wanted(row, column);  // nothing to send for it
+        ++column;
+        continue;
+      }
+    }
+    const Cell& cell = Wanted(row, column);
+    if (cell.glyph.width == 2) {
+      bool corner = row == rows_ - 1 && column + 2 == columns_ && auto_margins_ && !late_wrap_;
+      if (corner && (rmam_.empty() || smam_.empty())) {
+        column += 2;  // would scroll the terminal: left as it is
+        continue;
+      }
+      MoveTo(row, column);
+      SetPen(cell);
+      if (corner) out_ += rmam_;
+      out_.append(cell.glyph.bytes, cell.glyph.size);
+      if (corner) out_ += smam_;
+      Shown(row, column) = cell;
+      if (column + 1 < columns_) Shown(row, column + 1) = Wanted(row, column + 1);
+      column += 2;
+      cursor_column_ = column < columns_ ? column : -1;
+      if (cursor_column_ < 0) cursor_row_ = -1;
+      continue;
+    }
+    // The run of cells equal to this one, up to the last of them that changes.
+    int count = 1;
+    for (int c = column + 1; c < columns_ && Wanted(row, c) == cell; ++c) {
+      if (!(Shown(row, c) == cell)) count = c - column + 1;
+    }
+    // The bottom right cell scrolls a terminal that wraps at once: written
+    // with automatic margins off, or left as it is.
+    bool corner = row == rows_ - 1 && column + count == columns_ && auto_margins_ && !late_wrap_;
+    if (corner && (rmam_.empty() || smam_.empty())) {
+      if (--count == 0) {
+        ++column;
+        continue;
+      }
+      corner = false;
+    }
+    MoveTo(row, column);
+    SetPen(cell);
+    if (corner) out_ += rmam_;
+    EmitRun(cell.glyph, count);
+    if (corner) out_ += smam_;
+    for (int c = column; c < column + count; ++c) Shown(row, c) = cell;
+    column += count;
+    // At the last column the cursor waits to wrap: its place is not known.
+    cursor_column_ = column < columns_ ? column : -1;
+    if (cursor_column_ < 0) cursor_row_ = -1;
+  }
+}
+
+void TerminalOutput::Compose(int row, int column, int visibility) {
+  if (rows_ == 0 || columns_ == 0) return;
+  if (!known_) ClearScreen();
+  if (visibility == 0 && visibility_ != 0) {
+    out_ += civis_;
+    visibility_ = 0;
+  }
+  for (int r = 0; r < rows_; ++r) {
+    if (row_changed_[static_cast<size_t>(r)] == 0) continue;
+    DrawRow(r);
+    row_changed_[static_cast<size_t>(r)] = 0;
+  }
+  // A hidden cursor is left where the drawing ended: moving it costs bytes.
+  // A terminal that cannot hide it gets it where the program put it.
+  if (visibility > 0 || civis_.empty()) {
+    MoveTo(std::clamp(row, 0, rows_ - 1), std::clamp(column, 0, columns_ - 1));
+    if (visibility > 0 && visibility_ != visibility) {
+      out_ += visibility == 2 && !cvvis_.empty() ? cvvis_ : cnorm_;
+      visibility_ = visibility;
+    }
+  }
+}
+
+void TerminalOutput::Send() {
+  const char* text = out_.data();
+  size_t length = out_.size();
+  while (length > 0) {
+    ssize_t n = write(STDOUT_FILENO, text, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text += n;
+    length -= static_cast<size_t>(n);
+  }
+  out_.clear();
+}
+
+}  // namespace quendril
