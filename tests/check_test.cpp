@@ -246,7 +246,8 @@ TEST_F(CheckTest, AMenuFileOthersCouldHaveWrittenIsAnError) {
 }
 
 TEST_F(CheckTest, AnOutputFileThatCannotBeWrittenIsAnError) {
-  if (geteuid() == 0) GTEST_SKIP() << "running as root: every directory is writable";
+  AsPlainUser plain;  // so that the permissions bind under root as well
+  if (!plain.ok()) GTEST_SKIP() << "running as root without the right to put aside its file capabilities";
   TempDir dir;
   dir.Write("RO/keep", "");
   ASSERT_EQ(chmod("RO", 0555), 0);

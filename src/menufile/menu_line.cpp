@@ -2,6 +2,7 @@
 // and the effect of every selection and directive line on the model.
 #include "menufile/menu_line.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -231,8 +232,9 @@ void CheckOutputName(const std::string& name) {
   std::error_code ignored;
   const bool exists = std::filesystem::exists(path, ignored);
   const std::string directory = std::filesystem::path(path).parent_path().string();
-  if (exists ? access(path.c_str(), W_OK) != 0
-             : access(directory.empty() ? "." : directory.c_str(), W_OK | X_OK) != 0) {
+  // Asked with the effective user and capabilities, which the run's open uses.
+  if (exists ? faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0
+             : faccessat(AT_FDCWD, directory.empty() ? "." : directory.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
     NoteFinding(Severity::kError, "the output file " + name + " cannot be written here");
   }
 }
