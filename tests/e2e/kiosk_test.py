@@ -166,8 +166,14 @@ class Kiosk(unittest.TestCase):
         self.assert_nothing_left("LOCKED.MNU")
 
     def test_logout_selection_ends_the_script_under_noescape(self):
+        for path in (self.env["PATH"], "/usr/bin:/bin"):  # also where PATH does not hold the script
+            with self.subTest(PATH=path):
+                self.logout_ends_the_script(path)
+                os.remove(os.path.join(self.work, "ran"))
+
+    def logout_ends_the_script(self, path):
         write(os.path.join(self.work, "LOCKED.MNU"), LOCKED)
-        s = self.script("LOCKED")
+        s = self.script("LOCKED", env={"PATH": path})
         self.wait_menu(s, 1)
         s.key("Down", "Enter")          # Run me, below the submenu Sub
         self.wait_ran("chosen\n%s\n" % self.work)
