@@ -51,8 +51,16 @@ def tree(top):
 
 
 def user_files_in(directory):
+    """The test user's files in `directory`; others' files come and go meanwhile."""
     uid = pwd.getpwnam(USER).pw_uid
-    return sorted(name for name in os.listdir(directory) if os.lstat(os.path.join(directory, name)).st_uid == uid)
+    found = []
+    for name in os.listdir(directory):
+        try:
+            if os.lstat(os.path.join(directory, name)).st_uid == uid:
+                found.append(name)
+        except FileNotFoundError:
+            pass  # removed by another process between the listing and the look
+    return sorted(found)
 
 
 class Login(unittest.TestCase):
