@@ -82,7 +82,8 @@ class Console {
   virtual void WaitForInput(int timeout_ms) = 0;
   /// Blocks until one key arrives and returns it.
   virtual std::string WaitKey() = 0;
-  /// A line typed with echo, ended by Enter, which moves to the next row.
+  /// A line typed with echo, ended by Enter, which moves to the next row; a
+  /// display text, any character taken.
   virtual std::string InputLine();
   /// While on, a typed character that code page 437 lacks arrives as a key
   /// of its own (its display text) instead of being dropped: text entry.

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "core/command_line.h"
+#include "core/cp437.h"
 #include "core/display_text.h"
 #include "core/environment.h"
 #include "core/error_trap.h"
@@ -266,8 +267,9 @@ std::string PromptForMenuFiles() {
   console.MoveCursor(gSettings.rows - 1, 1);
   for (;;) {
     console.Write("Quendril MenuFile(s):  ");
+    // Names are taken as the file system has them: UTF-8 for what is not ASCII.
     std::string typed = console.InputLine();
-    if (typed.find(',') == std::string::npos) return typed;
+    if (typed.find(',') == std::string::npos) return DisplayTextToUtf8(typed);
     console.Write("Redo from start");
     console.LineEnd();
   }

@@ -1,10 +1,12 @@
 // Whole runs with a UTF-8 menu file: passwords typed as characters and
 // matched in any case, and the batch file receiving the file's own bytes.
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/cp437.h"
 #include "core/display_text.h"
+#include "check.h"
 #include "menufile/input_field.h"
 #include "program.h"
 #include "support/fixture.h"
@@ -88,6 +90,16 @@ TEST_F(Utf8ScenarioTest, AWrongPasswordInAnotherScriptIsRefused) {
   for (const std::string& k : Typed({"П", "А", "Р"})) keys.push_back(k);
   keys.insert(keys.end(), {kEnter, " ", "\x1b"});
   EXPECT_EQ(Run(keys), "<none>");
+}
+
+TEST_F(Utf8ScenarioTest, TheCheckAndTheTreeShowTheCharacters) {
+  dir_.Write("C.MNU", "*\\Grüße\\Привет\r\necho\r\n*ÜBER\r\n*FKE 1=Hilfe für Sie\r\necho\r\n");
+  std::ostringstream out, err;
+  ShowMenuTree({"c"}, out, err);
+  EXPECT_EQ(out.str(), "Main Menu\n  ◄Grüße►\n    Привет  > QDTEMP.BAT\nFunction-key bar:\n  F1 Hilfe für Sie  > QDTEMP.BAT\n");
+  std::ostringstream findings;
+  CheckMenuFiles({"c"}, findings);
+  EXPECT_NE(findings.str().find("unknown directive *ÜBER"), std::string::npos) << findings.str();
 }
 
 class Utf8FieldTest : public QuendrilTest {};

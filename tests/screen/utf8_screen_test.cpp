@@ -16,9 +16,11 @@ class Utf8ScreenTest : public QuendrilTest {
   // Runs the program on `file` as M.MNU; returns the screen as it stood when
   // the menu first waited for a key, and checks that the screen image holds
   // what the console shows, cell for cell, on every row a window can cover.
-  std::string ShowMenu(const std::string& file) {
+  std::string ShowMenu(const std::string& file, std::vector<std::string> arguments = {"m"},
+                       const std::vector<std::string>& typed = {}) {
     UseConsole(25, 80);
-    dir_.Write("M.MNU", file);
+    if (!file.empty()) dir_.Write("M.MNU", file);
+    console_->Type(typed);
     std::string screen;
     console_->on_idle = [&] {
       if (!screen.empty()) return false;
@@ -30,7 +32,7 @@ class Utf8ScreenTest : public QuendrilTest {
       console_->Type({"\x1b"});
       return true;
     };
-    RunProgram({"m"});
+    RunProgram(arguments);
     return screen;
   }
 
@@ -84,6 +86,13 @@ TEST_F(Utf8ScreenTest, NamesWithOtherLettersAreShownInTheLoadersMessages) {
   UseConsole(25, 80);
   RunProgram({"fehlt-ü"});
   EXPECT_NE(console_->Screen().find("MenuFile not Found!  FEHLT-ü.MNU"), std::string::npos) << console_->Screen();
+}
+
+TEST_F(Utf8ScreenTest, ANameWithOtherLettersTypedAtThePromptOpens) {
+  dir_.Write("menü.mnu", "*\\Käse\r\n");
+  // ü comes from a UTF-8 terminal as its code-page-437 key; the name is looked for in UTF-8.
+  const std::string screen = ShowMenu("", {}, {"m", "e", "n", "\x81", "\r"});
+  EXPECT_NE(screen.find("│ Käse      │"), std::string::npos) << screen;
 }
 
 TEST_F(Utf8ScreenTest, AnEnvironmentSettingForcesEitherReading) {
