@@ -89,4 +89,8 @@ check grep -qx /usr/bin/quendril-menu /etc/shells
 check /usr/bin/quendril --version
 # The manual pages are readable as installed.
 check sh -c 'gzip -dc /usr/share/man/man1/quendril-menu.1.gz | grep -q "^\.TH"'
+# Every program the package installs has its manual page.
+for program in $(grep '^/usr/bin/.' "$work/files"); do
+  check test -f "/usr/share/man/man1/$(basename "$program").1.gz"
+done
 exit "$fail"
