@@ -197,6 +197,24 @@ struct PendingUndo {
 };
 PendingUndo pending_undo[4];
 
+// Holds every signal back while a file is made and entered for its undo, or
+// undone: a signal handler then finds the file either not made yet, or known
+// to the undo, never made and unknown or half undone.
+class SignalsHeldBack {
+ public:
+  SignalsHeldBack() {
+    sigset_t all;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &old_);
+  }
+  ~SignalsHeldBack() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+  SignalsHeldBack(const SignalsHeldBack&) = delete;
+  SignalsHeldBack& operator=(const SignalsHeldBack&) = delete;
+
+ private:
+  sigset_t old_;
+};
+
 // Undoes what slot `slot` describes; async-signal-safe.
 void RunUndo(PendingUndo& undo) {
   if (!undo.active) return;
@@ -236,6 +254,7 @@ bool MarkPending(OpenFile& file, bool truncate, off_t length, const std::string&
 // Undoes a pending output's changes; the descriptor stays open.
 void UndoPending(OpenFile& file) {
   if (file.pending < 0) return;
+  SignalsHeldBack held;
   RunUndo(pending_undo[static_cast<size_t>(file.pending)]);
   file.pending = -1;
 }
@@ -578,6 +597,7 @@ int OpenBatchOutput(const std::string& name, bool append, std::uintmax_t& offset
   if (!append) {
     std::string temp;
     // Made with no permission the old file lacks, before a byte is in it.
+    SignalsHeldBack held;
     int fd = CreateBeside(path, exists ? before.st_mode & 0777 : 0666, temp);
     if (fd < 0) return fail(errno);
     if (exists) KeepPermissions(fd, before);
@@ -585,6 +605,7 @@ int OpenBatchOutput(const std::string& name, bool append, std::uintmax_t& offset
     return number != 0 ? number : fail(errno);
   }
   if (!exists) {
+    SignalsHeldBack held;
     int fd = OpenNoFollow(path, O_WRONLY | O_APPEND | O_CREAT | O_EXCL);
     if (fd < 0 && errno == EEXIST) {
       refusal = "another file took its name while it was being made";

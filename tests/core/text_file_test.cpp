@@ -6,10 +6,13 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <vector>
 
@@ -383,6 +386,43 @@ TEST_F(TextFileTest, PendingOutputsAreUndoneAtASignal) {
   EXPECT_EQ(dir.Read("DONE.BAT"), "HALF WRITTEN\r\n");
   CloseAllTextFiles();
   EXPECT_EQ(dir.Read("LOG.BAT"), "LOG\r\n");
+}
+
+// A signal at any moment of making or undoing an output, here a timer's in a
+// child that makes and drops outputs in a loop, finds each one either not
+// made yet or known to its undo: none is left behind.
+TEST_F(TextFileTest, ASignalWhileAnOutputIsMadeOrUndoneLeavesNothingBehind) {
+  TempDir dir;
+  dir.Write("OLD.BAT", "OLD\r\n");
+  for (int round = 0; round < 80; ++round) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      struct sigaction action {};
+      action.sa_handler = [](int) {
+        UndoOutputsOnSignal();
+        _exit(0);
+      };
+      sigaction(SIGALRM, &action, nullptr);
+      itimerval timer{};
+      timer.it_value.tv_usec = 50 + round * 13;
+      setitimer(ITIMER_REAL, &timer, nullptr);
+      for (;;) {
+        for (bool append : {false, true}) {
+          std::uintmax_t offset = 0;
+          std::string why;
+          int file = OpenBatchOutput(append ? "NEW.BAT" : "OLD.BAT", append, offset, why);
+          if (file == 0) _exit(2);
+          CloseTextFile(file);
+        }
+      }
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ASSERT_EQ(Listing(dir.path()), std::vector<std::string>{"OLD.BAT"}) << "round " << round;
+  }
+  EXPECT_EQ(dir.Read("OLD.BAT"), "OLD\r\n");
 }
 
 TEST_F(TextFileTest, FilesThatAreNotOpenAreIgnored) {
