@@ -151,7 +151,7 @@ int OpenMenuFileAgain(const std::string& menu_file) {
     SetColours(console, kNormalColours);
     console.Clear();
     console.ShowCursor(true);
-    PrintMessageLine("MenuFile not Trusted!  " + menu_file + ": " + reason + ".");
+    PrintMessageLine("MenuFile not Trusted!  " + NameToDisplay(menu_file) + ": " + reason + ".");
     EndProgram();
   }
   return input;

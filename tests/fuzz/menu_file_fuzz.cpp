@@ -126,7 +126,7 @@ void CheckTables() {
   if (gStore.selectionCount < 0 || gStore.selectionCount > kMaxSelections) std::abort();
   for (int i = 1; i <= gStore.selectionCount; ++i) {
     const Selection& s = gStore.selections[static_cast<size_t>(i)];
-    if (s.note.size() > static_cast<size_t>(kNoteLimit) || s.fileIndex < 1 || s.fileIndex > gStore.fileCount) {
+    if (TextColumns(s.note) > kNoteLimit || s.fileIndex < 1 || s.fileIndex > gStore.fileCount) {
       std::abort();
     }
   }
