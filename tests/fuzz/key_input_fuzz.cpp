@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/console.h"
+#include "core/display_text.h"
 #include "screen/terminal_input.h"
 
 namespace {
@@ -24,8 +25,9 @@ void DecodeAll(std::string_view bytes, bool utf8, size_t piece, quendril::MouseT
       fed += take;
     }
     const bool final = fed == bytes.size();
+    const bool text_entry = (piece & 1) != 0;  // characters beyond code page 437 are keys too
     for (;;) {
-      quendril::InputEvent event = quendril::DecodeInput(pending, utf8, final);
+      quendril::InputEvent event = quendril::DecodeInput(pending, utf8, final, text_entry);
       if (event.kind == quendril::InputEvent::kNone) break;
       if (event.kind == quendril::InputEvent::kIncomplete) {
         if (final) std::abort();  // final input must always be decoded
@@ -34,7 +36,9 @@ void DecodeAll(std::string_view bytes, bool utf8, size_t piece, quendril::MouseT
       if (event.length == 0 || event.length > pending.size()) std::abort();
       if (event.kind == quendril::InputEvent::kKey) {
         const bool one = event.key.size() == 1;
-        if (!one && !quendril::IsExtendedKey(event.key)) std::abort();
+        const bool character = text_entry && event.key[0] == '\0' && quendril::TextColumns(event.key) >= 1 &&
+                               quendril::TextColumns(event.key) <= 2;
+        if (!one && !character && !quendril::IsExtendedKey(event.key)) std::abort();
       }
       if (event.kind == quendril::InputEvent::kMouse) {
         mouse.Apply(event.mouse);
