@@ -340,7 +340,9 @@ void TerminalOutput::ClearScreen() {
   known_ = true;
 }
 
-void TerminalOutput::DrawRow(int row) {
+// Draws the cells of `row` that differ from what is shown; with `only`, just
+// those that look so.
+void TerminalOutput::DrawRow(int row, const Look* only) {
   for (int column = 0; column < columns_;) {
     if (Wanted(row, column) == Shown(row, column)) {
       ++column;
@@ -357,6 +359,10 @@ void TerminalOutput::DrawRow(int row) {
       }
     }
     const Cell& cell = Wanted(row, column);
+    if (only != nullptr && !(cell.look == *only)) {
+      column += cell.glyph.width == 2 ? 2 : 1;
+      continue;
+    }
     if (cell.glyph.width == 2) {
       bool corner = row == rows_ - 1 && column + 2 == columns_ && auto_margins_ && !late_wrap_;
       if (corner && (rmam_.empty() || smam_.empty())) {
@@ -410,9 +416,17 @@ void TerminalOutput::Compose(int row, int column, int visibility) {
     out_ += civis_;
     visibility_ = 0;
   }
+  // The cells in the colours already set go first: a frame that moves the
+  // highlight bar then changes the colours once, not twice.
+  if (pen_known_) {
+    const Look first = pen_.look;
+    for (int r = 0; r < rows_; ++r) {
+      if (row_changed_[static_cast<size_t>(r)] != 0) DrawRow(r, &first);
+    }
+  }
   for (int r = 0; r < rows_; ++r) {
     if (row_changed_[static_cast<size_t>(r)] == 0) continue;
-    DrawRow(r);
+    DrawRow(r, nullptr);
     row_changed_[static_cast<size_t>(r)] = 0;
   }
   // A hidden cursor is left where the drawing ended: moving it costs bytes.

@@ -94,7 +94,7 @@ class TerminalOutput {
   Cell& Shown(int row, int column) { return shown_[static_cast<size_t>(row * columns_ + column)]; }
   Look LookOf(int foreground, int background) const;
   void ClearScreen();
-  void DrawRow(int row);
+  void DrawRow(int row, const Look* only);
   void MoveTo(int row, int column);
   std::string CheapestMove(int row, int column) const;
   bool RewriteGap(int row, int column);
