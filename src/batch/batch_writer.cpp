@@ -188,8 +188,9 @@ std::string AbsolutePath(const std::string& path) {
 }
 
 // Opens the report and writes its head: where this round's lines begin in
-// the batch file, the batch file, the menu file, the choice, and an empty
-// line; the batch file's bytes follow as they are written.
+// the batch file, the batch file, the menu file, the choice, the names typed
+// at the prompt for menu files when they were asked for, and an empty line;
+// the batch file's bytes follow as they are written.
 int OpenReport(const std::string& report, const std::string& batch_path, std::uintmax_t offset,
                const MenuFileEntry& file, const std::string& choice) {
   std::string reason;
@@ -199,7 +200,9 @@ int OpenReport(const std::string& report, const std::string& batch_path, std::ui
   std::string menu_path = ResolveDosName(file.name, false, error);
   WriteTextBytes(number, "offset=" + std::to_string(offset) + "\nbatch=" + AbsolutePath(batch_path) +
                              "\nmenufile=" + AbsolutePath(error == 0 ? menu_path : file.name) +
-                             "\nchoice=" + choice + "\n\n");
+                             "\nchoice=" + choice + "\n" +
+                             (gSettings.typedMenuFiles.empty() ? "" : "names=" + gSettings.typedMenuFiles + "\n") +
+                             "\n");
   return number;
 }
 

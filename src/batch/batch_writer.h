@@ -19,6 +19,7 @@ void WriteBatchFile(int file_index, const std::string& line, const std::string& 
 ///     batch=<absolute path of the batch file>
 ///     menufile=<absolute path of the menu file the choice came from>
 ///     choice=<the selection line, or F<n> for a function key>
+///     names=<the names typed at the prompt for menu files>, only when asked
 ///     <an empty line>
 ///     <exactly the bytes this run wrote into the batch file>
 /// The report is left empty unless the whole batch file was written.

@@ -103,6 +103,9 @@ struct Settings {
   int rows = 25;
   int cols = 80;
   std::string commandLine;
+  // What the user typed at the prompt for menu files (no name was given and
+  // no default file exists); the report hands it to the calling script.
+  std::string typedMenuFiles;
   // Where the report of an unexpected error tells the user to turn.
   std::string contactText = "the Quendrilvantage issue tracker";
 };

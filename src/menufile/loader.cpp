@@ -282,6 +282,7 @@ void HandleOnlyEntryMissing() {
   gStore.fileCount = 0;
   if (UpperCase(FileAt(gStore.currentFile).name) == "QUENDRIL.MNU") {
     std::string typed = PromptForMenuFiles();
+    gSettings.typedMenuFiles = typed;
     gStore.currentFile = 0;
     AddMenuFiles(typed);
   }

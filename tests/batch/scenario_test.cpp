@@ -66,9 +66,14 @@ class ScenarioTest : public QuendrilTest {
   }
   std::string Report(const std::string& name, size_t offset, const std::string& menu,
                      const std::string& choice, const std::string& bytes) {
+    return Report(name, offset, menu, choice, "", bytes);
+  }
+  // The same with more lines of the head (`more`) after the choice.
+  std::string Report(const std::string& name, size_t offset, const std::string& menu,
+                     const std::string& choice, const std::string& more, const std::string& bytes) {
     const std::filesystem::path cwd = std::filesystem::current_path();
     return "offset=" + std::to_string(offset) + "\nbatch=" + (cwd / name).string() + "\nmenufile=" +
-           (cwd / menu).string() + "\nchoice=" + choice + "\n\n" + bytes;
+           (cwd / menu).string() + "\nchoice=" + choice + "\n" + more + "\n" + bytes;
   }
   std::string Row(int row) { return TrimRight(console_->RowBytes(row)); }
 
@@ -103,6 +108,20 @@ TEST_F(ScenarioTest, ChoicesWriteTheirBlocksFramedByTheirFile) {
     EXPECT_EQ(Row(1), "Bye now.");
     EXPECT_EQ(console_->keys_left(), 0u);
   }
+}
+
+// Names typed at the prompt for menu files go into the report, so that the
+// calling script starts the next round with them instead of asking again;
+// names given on the command line are the script's own and are not reported.
+TEST_F(ScenarioTest, NamesTypedAtThePromptAreReported) {
+  console_->TypeText("work tools\r");
+  console_->Type({ExtendedKey(kScanF1 + 1)});
+  EXPECT_EQ(RunProgram({}), 0);
+  EXPECT_EQ(dir_.Read("report"), Report("QDTEMP.BAT", 0, "WORK.MNU", "F2", "names=work tools\n", Framed("echo two")));
+  UseConsole(25, 80);
+  EmptyReport();
+  EXPECT_EQ(Run({ExtendedKey(kScanF1 + 1)}), 0);
+  EXPECT_EQ(dir_.Read("report"), Report("QDTEMP.BAT", 0, "WORK.MNU", "F2", Framed("echo two")));
 }
 
 TEST_F(ScenarioTest, SelectionPasswordAskedBeforeRunning) {

@@ -33,8 +33,12 @@ emit() { # emit replace|append FILE LINE...: write the lines CR LF, then report
   mode=$1 file=$2
   shift 2
   if [ "$mode" = replace ]; then : >"$file"; offset=0; else offset=$(($(cat "$file" 2>/dev/null | wc -c))); fi
-  printf 'offset=%s\nbatch=%s\nmenufile=%s\nchoice=%s\n\n' "$offset" \
-    "$(cd "$(dirname "$file")" && pwd)/$(basename "$file")" "$FAKE_DIR/M.MNU" '*\A' >"$QUENDRIL_REPORT"
+  {
+    printf 'offset=%s\nbatch=%s\nmenufile=%s\nchoice=%s\n' "$offset" \
+      "$(cd "$(dirname "$file")" && pwd)/$(basename "$file")" "$FAKE_DIR/M.MNU" '*\A'
+    [ -z "${typed:-}" ] || printf 'names=%s\n' "$typed"  # names typed at the prompt
+    echo
+  } >"$QUENDRIL_REPORT"
   for line in "$@"; do printf '%s\r\n' "$line" | tee -a "$file" >>"$QUENDRIL_REPORT"; done
 }
 [ -f "$FAKE_DIR/round$n.sh" ] && . "$FAKE_DIR/round$n.sh"
@@ -182,6 +186,28 @@ EOF
 run_wrapper
 expect_file "$work/round" 1 "SIGTERM ends the loop"
 [ -z "$(ls -A "$work/tmp")" ] || fail "temporary files left after SIGTERM: $(ls -A "$work/tmp")"
+teardown
+
+# Names typed at the menu's prompt for menu files are used for the next
+# rounds, word by word and without expanding patterns; given names stay.
+setup
+cat >"$work/round1.sh" <<'EOF'
+typed='work *.MNU /s'
+emit replace QDTEMP.BAT 'echo one >>ran'
+EOF
+cat >"$work/round2.sh" <<'EOF'
+emit replace QDTEMP.BAT 'echo two >>ran'
+EOF
+touch "$work/A.MNU"
+run_wrapper || fail "wrapper status $?"
+expect_file "$work/args" "|
+work|*.MNU|/s|
+work|*.MNU|/s|" "typed names kept for the next rounds"
+rm -f "$work/round" "$work/args"
+run_wrapper given || fail "wrapper status $?"
+expect_file "$work/args" "given|
+given|
+given|" "given names kept"
 teardown
 
 # --help or -h alone prints the script's own usage and starts no menu; with
