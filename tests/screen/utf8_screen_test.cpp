@@ -88,6 +88,11 @@ TEST_F(Utf8ScreenTest, NamesWithOtherLettersAreShownInTheLoadersMessages) {
   EXPECT_NE(console_->Screen().find("MenuFile not Found!  FEHLT-ü.MNU"), std::string::npos) << console_->Screen();
 }
 
+TEST_F(Utf8ScreenTest, TheExitMessageShowsItsCharacters) {
+  ShowMenu("*EXIT=Tschüss — 再见\r\n*\\A\r\n");
+  EXPECT_EQ(console_->Screen().find("Tschüss — 再见"), 0u) << console_->Screen();
+}
+
 TEST_F(Utf8ScreenTest, ANameWithOtherLettersTypedAtThePromptOpens) {
   dir_.Write("menü.mnu", "*\\Käse\r\n");
   // ü comes from a UTF-8 terminal as its code-page-437 key; the name is looked for in UTF-8.
