@@ -51,10 +51,12 @@ bool Unshowable(char32_t cp) {
   }
 }
 
-// True when NFC could change a text holding `cp`: a combining mark, or a
-// Hangul vowel or final consonant that joins the syllable before it.
+// True when NFC could change a text holding `cp`: a mark (combining or a
+// vowel sign), or a Hangul vowel or final consonant that joins the syllable
+// before it.
 bool MayCompose(char32_t cp) {
-  return (cp >= 0x1160 && cp <= 0x11FF) || utf8proc_get_property(static_cast<utf8proc_int32_t>(cp))->combining_class != 0;
+  return (cp >= 0x1160 && cp <= 0x11FF) || IsMark(cp) ||
+         utf8proc_get_property(static_cast<utf8proc_int32_t>(cp))->combining_class != 0;
 }
 
 // The code points of UTF-8 bytes, each invalid byte the stand-in; NFC.
