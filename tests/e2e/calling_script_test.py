@@ -1,6 +1,7 @@
 """End-to-end tests of the calling script's loop in a real pseudo-terminal:
 only a choice leaves it.
 
+- Ctrl-C and Ctrl-\\ as the script starts end nothing;
 - Ctrl-C, Ctrl-\\ and Ctrl-Z during a command stop at most that command,
   started as a login would start the script (it leads the session) and from
   an interactive shell (whose prompt must not come back);
@@ -141,6 +142,26 @@ class Loop(unittest.TestCase):
                 self.menu_back(s, timeout=10)
                 self.assertFalse(s.exited(), "the script ended")
                 self.leave(s, how)
+
+    def test_break_keys_as_the_script_starts_end_nothing(self):
+        # Ctrl-C and Ctrl-\\ typed while the script starts (at a login, say),
+        # here while it asks the password database for the login shell.
+        tools = tempfile.mkdtemp(prefix="quendril-tools-")
+        self.addCleanup(shutil.rmtree, tools, True)
+        getent = shutil.which("getent")
+        with open(os.path.join(tools, "getent"), "w") as f:
+            f.write('#!/bin/sh\ntouch "%s/asked"\nsleep 1\nexec %s "$@"\n' % (self.dir, getent))
+        os.chmod(os.path.join(tools, "getent"), 0o755)
+        tmp = tempfile.mkdtemp(prefix="quendril-tmp-")
+        self.addCleanup(shutil.rmtree, tmp, True)
+        s = Session(["/bin/sh", os.path.join(BINDIR, "quendril-menu"), "work"], cwd=self.dir,
+                    env={"TMPDIR": tmp, "PATH": tools + os.pathsep + os.environ.get("PATH", "")})
+        self.addCleanup(s.close)
+        self.wait_file("asked", s)
+        s.key("CtrlC", "CtrlBackslash")
+        s.wait_for("Loop menus", timeout=8)
+        self.leave(s, "login")
+        self.assertEqual(os.listdir(tmp), [], "the script left files behind")
 
     def test_keys_typed_during_a_command_are_not_taken_by_the_next_menu(self):
         s = self.start("login")
