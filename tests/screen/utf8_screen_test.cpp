@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/display_text.h"
+#include "core/error_trap.h"
 #include "core/store.h"
 #include "program.h"
 #include "support/fixture.h"
@@ -86,6 +87,18 @@ TEST_F(Utf8ScreenTest, NamesWithOtherLettersAreShownInTheLoadersMessages) {
   UseConsole(25, 80);
   RunProgram({"fehlt-ü"});
   EXPECT_NE(console_->Screen().find("MenuFile not Found!  FEHLT-ü.MNU"), std::string::npos) << console_->Screen();
+}
+
+TEST_F(Utf8ScreenTest, AWideCharacterNeverStraddlesTheScreensEdge) {
+  UseConsole(25, 80);
+  gSettings.cols = 80;
+  // A message goes on in the next row before a wide character that the edge would halve.
+  PrintMessageLine(std::string(79, 'x') + ToDisplayText("漢字", TextEncoding::kUtf8));
+  EXPECT_EQ(console_->Picture(1, 1, 2, 80), std::string(79, 'x') + " \n漢字" + std::string(76, ' '));
+  // Written straight at the last column, it shows as a blank there.
+  console_->MoveCursor(5, 80);
+  console_->Write(ToDisplayText("漢", TextEncoding::kUtf8));
+  EXPECT_EQ(console_->Picture(5, 80, 5, 80), " ");
 }
 
 TEST_F(Utf8ScreenTest, TheExitMessageShowsItsCharacters) {
