@@ -13,8 +13,9 @@ only a choice leaves it.
 - a full temporary directory (a small file-size limit) is said, with the
   file, and ends the loop without running anything;
 - with a second account (made with useradd where the test runs as root;
-  skipped loudly otherwise): a planted output file, a planted symbolic link
-  and a menu file that every user can write, each refused and harmless.
+  skipped loudly otherwise): a planted output file, a planted symbolic link,
+  a planted pipe, a hard link to be appended to and a menu file that every
+  user can write, each refused and harmless.
 
 Run as: python3 calling_script_test.py BINDIR [unittest arguments], BINDIR
 holding the installed quendril and quendril-menu.
@@ -239,11 +240,18 @@ class TwoAccounts(unittest.TestCase):
         with open(self.victim, "w") as f:
             f.write("precious\n")
 
-    def planted(self, name, text=None, link=None, mode=0o666):
+    def planted(self, name, text=None, link=None, mode=0o666, pipe=False, second_name_of=None):
         path = os.path.join(self.dir, name)
         if link is not None:
             os.symlink(link, path)
             os.lchown(path, self.other, -1)
+        elif pipe:
+            os.mkfifo(path, mode)
+            os.chown(path, self.other, -1)
+        elif second_name_of is not None:
+            # As the other account can make one where the kernel's hard-link
+            # protection is off: made here by root, the file is the same.
+            os.link(second_name_of, path)
         else:
             with open(path, "w", newline="") as f:
                 f.write(text)
@@ -272,20 +280,27 @@ class TwoAccounts(unittest.TestCase):
 
     def test_planted_output_files_are_refused(self):
         menu = "*TIT=Shared menus\r\n*\\Run\r\necho mine\r\n"
+        appending = "*TIT=Shared menus\r\n*OUT=QDTEMP.BAT /APP\r\n*\\Run\r\necho mine\r\n"
         cases = [
-            ("a file of the other account", dict(text="echo planted\r\n"), "it belongs to another user"),
-            ("a link to this account's file", dict(link=None), "it is a symbolic link"),
-            ("a dangling link", dict(link="made-through-the-link"), "it is a symbolic link"),
+            ("a file of the other account", menu, dict(text="echo planted\r\n"), "it belongs to another user"),
+            ("a link to this account's file", menu, dict(link=None), "it is a symbolic link"),
+            ("a dangling link", menu, dict(link="made-through-the-link"), "it is a symbolic link"),
+            ("a pipe of the other account, to read what is written", menu, dict(pipe=True),
+             "it belongs to another user"),
+            ("a second name of this account's file, appended to", appending, dict(second_name_of=None),
+             "it has another name, a hard link"),
         ]
-        for what, plant, reason in cases:
+        for what, menu_text, plant, reason in cases:
             with self.subTest(what):
                 for name in os.listdir(self.dir):
                     os.remove(os.path.join(self.dir, name))
                 if "link" in plant and plant["link"] is None:
                     plant = dict(link=self.victim)
+                if "second_name_of" in plant:
+                    plant = dict(second_name_of=self.victim)
                 path = self.planted("QDTEMP.BAT", **plant)
                 before = os.lstat(path)
-                s = self.run_menu(menu)
+                s = self.run_menu(menu_text)
                 self.assertEqual(self.choose(s), 2)
                 self.assertTrue(s.contains("Cannot write the batch file QDTEMP.BAT"), "\n".join(s.text()))
                 self.assertTrue(s.contains(reason + "."), "\n".join(s.text()))
