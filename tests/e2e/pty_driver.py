@@ -378,11 +378,24 @@ class Session:
 
     def close(self):
         if not self.exited():
+            # Hang up, as a closed terminal window does, so that the calling
+            # script and the menu end on their own and remove their temporary
+            # files; what still runs after a while is killed with its group.
             try:
-                os.kill(self.pid, signal.SIGKILL)
-            except ProcessLookupError:
+                os.close(self.master)
+            except OSError:
                 pass
-            os.waitpid(self.pid, 0)
+            self.master = None
+            deadline = time.monotonic() + 3.0
+            while not self.exited() and time.monotonic() < deadline:
+                time.sleep(0.02)
+            if not self.exited():
+                for kill in (os.killpg, os.kill):
+                    try:
+                        kill(self.pid, signal.SIGKILL)
+                    except (ProcessLookupError, PermissionError):
+                        pass
+                os.waitpid(self.pid, 0)
         for fd in (self.master, self.slave):
             try:
                 if fd is not None:
