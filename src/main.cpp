@@ -3,7 +3,8 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
-#include <iostream>
+#include <ext/stdio_sync_filebuf.h>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -79,9 +80,13 @@ int main(int argc, char** argv) {
     quendril::Machine& machine = quendril::TheMachine();
     machine.clock = &clock;
     machine.environment = quendril::ProcessEnvironment();
-    const int status = arguments[0] == "--check" ? quendril::CheckMenuFiles(names, std::cout)
-                                                 : quendril::ShowMenuTree(names, std::cout, std::cerr);
-    std::cout.flush();
+    // Streams over stdio made here, not std::cout: <iostream> would set up
+    // the C++ streams and their locale at every start of the menu.
+    __gnu_cxx::stdio_sync_filebuf<char> out_buffer(stdout), error_buffer(stderr);
+    std::ostream out(&out_buffer), error(&error_buffer);
+    const int status = arguments[0] == "--check" ? quendril::CheckMenuFiles(names, out)
+                                                 : quendril::ShowMenuTree(names, out, error);
+    out.flush();
     return status;
   }
 

@@ -1,8 +1,6 @@
 // Byte-string helpers: blanks, case, ordering and rounding.
 #include "core/text.h"
 
-#include <cmath>
-
 #include "core/display_text.h"
 
 namespace quendril {
@@ -44,7 +42,15 @@ int CompareTexts(std::string_view a, std::string_view b) {
   return a.size() < b.size() ? -1 : 1;
 }
 
-long RoundHalfEven(double value) { return std::lrint(value); }  // default mode: ties to even
+// Worked out here rather than by lrint, which alone would load the maths
+// library at every start. Exact for every value a long holds.
+long RoundHalfEven(double value) {
+  const long whole = static_cast<long>(value);  // toward zero
+  const double rest = value - static_cast<double>(whole);
+  if (rest > 0.5 || (rest == 0.5 && (whole & 1) != 0)) return whole + 1;
+  if (rest < -0.5 || (rest == -0.5 && (whole & 1) != 0)) return whole - 1;
+  return whole;
+}
 
 std::string Repeat(unsigned char code, int count) {
   return count > 0 ? std::string(static_cast<size_t>(count), static_cast<char>(code)) : std::string();
