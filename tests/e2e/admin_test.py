@@ -15,7 +15,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from pty_driver import Session  # noqa: E402
+from pty_driver import Session, exit_status  # noqa: E402
 
 BINARY = None
 EXPECTED = os.path.join(os.path.dirname(os.path.abspath(__file__)), "expected")
@@ -97,7 +97,7 @@ def main():
     global BINARY
     BINARY = os.path.abspath(sys.argv[1])
     program = unittest.main(argv=[sys.argv[0]] + sys.argv[2:], exit=False)
-    sys.exit(0 if program.result.wasSuccessful() else 1)
+    sys.exit(exit_status(program.result))
 
 
 if __name__ == "__main__":

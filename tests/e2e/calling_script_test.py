@@ -31,7 +31,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from pty_driver import Session, Timeout  # noqa: E402
+from pty_driver import Session, Timeout, exit_status  # noqa: E402
 
 BINDIR = None
 OTHER_USER = "quendril-e2e-other"
@@ -337,16 +337,7 @@ def main():
         sys.exit("usage: calling_script_test.py BINDIR [unittest arguments]")
     BINDIR = os.path.abspath(sys.argv.pop(1))
     program = unittest.main(exit=False, verbosity=2)
-    result = program.result
-    if not result.wasSuccessful():
-        sys.exit(1)
-    for test, why in result.skipped:
-        print("SKIPPED: %s: %s" % (test, why), file=sys.stderr)
-    if result.skipped and os.environ.get("CI"):
-        print("FAILED instead: CI must run every end-to-end test", file=sys.stderr)
-        sys.exit(1)
-    if result.testsRun and len(result.skipped) == result.testsRun:
-        sys.exit(77)
+    sys.exit(exit_status(program.result))
 
 
 if __name__ == "__main__":

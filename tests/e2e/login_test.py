@@ -18,7 +18,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from pty_driver import Session, Timeout  # noqa: E402
+from pty_driver import Session, Timeout, exit_status  # noqa: E402
 
 SHELL = "/usr/bin/quendril-menu"
 SYSTEM_DIR = "/etc/quendril"
@@ -169,17 +169,7 @@ class Login(unittest.TestCase):
 
 def main():
     program = unittest.main(argv=sys.argv[:1], exit=False, verbosity=2)
-    result = program.result
-    if not result.wasSuccessful():
-        sys.exit(1)
-    if result.skipped or not result.testsRun:
-        reasons = [why for _, why in result.skipped] or ["nothing ran"]
-        for why in reasons:
-            print("SKIPPED: " + why, file=sys.stderr)
-        if os.environ.get("CI"):
-            print("FAILED instead: CI must run the login tests", file=sys.stderr)
-            sys.exit(1)
-        sys.exit(77)
+    sys.exit(exit_status(program.result))
 
 
 if __name__ == "__main__":

@@ -20,6 +20,7 @@ import pty
 import select
 import signal
 import struct
+import sys
 import termios
 import time
 
@@ -215,21 +216,26 @@ class Session:
     def pump(self, seconds=0.0):
         """Reads what the program wrote for up to `seconds`; returns when idle."""
         deadline = time.monotonic() + seconds
-        while True:
-            left = max(0.0, deadline - time.monotonic())
-            ready, _, _ = select.select([self.master], [], [], left)
-            if not ready:
-                return
-            try:
-                data = os.read(self.master, 65536)
-            except OSError as error:
-                if error.errno == errno.EIO:
-                    return
-                raise
-            if not data:
-                return
-            self.raw += data
-            self.stream.feed(data)
+        while self._read_once(max(0.0, deadline - time.monotonic())):
+            pass
+
+    def _read_once(self, timeout):
+        """Takes in what the program wrote within `timeout`; False when it wrote
+        nothing, or the terminal is closed on its side."""
+        ready, _, _ = select.select([self.master], [], [], timeout)
+        if not ready:
+            return False
+        try:
+            data = os.read(self.master, 65536)
+        except OSError as error:
+            if error.errno == errno.EIO:
+                return False
+            raise
+        if not data:
+            return False
+        self.raw += data
+        self.stream.feed(data)
+        return True
 
     def text(self):
         """The screen as lines of text."""
@@ -317,20 +323,8 @@ class Session:
             self.final_modes = termios.tcgetattr(self.slave)
             os.close(self.slave)
             self.slave = None
-        while True:
-            ready, _, _ = select.select([self.master], [], [], quiet)
-            if not ready:
-                return
-            try:
-                data = os.read(self.master, 65536)
-            except OSError as error:
-                if error.errno == errno.EIO:
-                    return
-                raise
-            if not data:
-                return
-            self.raw += data
-            self.stream.feed(data)
+        while self._read_once(quiet):
+            pass
 
     def exited(self):
         if self.status is None:
@@ -408,3 +402,22 @@ class Session:
 
     def __exit__(self, *exc):
         self.close()
+
+
+def exit_status(result):
+    """The exit status of an end-to-end run from its unittest result: 1 when a
+    test failed; every skip is named on standard error, and under CI a skip
+    (or a run in which nothing ran) fails too; 77, CTest's skip, when nothing
+    but skips ran; otherwise 0."""
+    if not result.wasSuccessful():
+        return 1
+    for test, why in result.skipped:
+        print("SKIPPED: %s: %s" % (test, why), file=sys.stderr)
+    if not result.testsRun:
+        print("SKIPPED: no test ran", file=sys.stderr)
+    if (result.skipped or not result.testsRun) and os.environ.get("CI"):
+        print("FAILED instead: CI must run every end-to-end test", file=sys.stderr)
+        return 1
+    if not result.testsRun or len(result.skipped) == result.testsRun:
+        return 77
+    return 0

@@ -26,7 +26,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import terminal_test  # noqa: E402
-from pty_driver import KEYS  # noqa: E402
+from pty_driver import KEYS, exit_status  # noqa: E402
 
 TERM = "xterm-256color"
 ROWS, COLS = 25, 80
@@ -212,7 +212,7 @@ def main():
     TERM = sys.argv[2]
     COLS, ROWS = (int(n) for n in sys.argv[3].split("x"))
     program = unittest.main(argv=[sys.argv[0]] + sys.argv[4:], exit=False)
-    sys.exit(0 if program.result.wasSuccessful() else 1)
+    sys.exit(exit_status(program.result))
 
 
 if __name__ == "__main__":

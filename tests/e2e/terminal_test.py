@@ -21,7 +21,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from pty_driver import Session, Timeout  # noqa: E402
+from pty_driver import Session, Timeout, exit_status  # noqa: E402
 
 BINARY = None
 
@@ -469,17 +469,7 @@ def main():
     global BINARY
     BINARY = os.path.abspath(sys.argv[1])
     program = unittest.main(argv=[sys.argv[0]] + sys.argv[2:], exit=False)
-    result = program.result
-    if not result.wasSuccessful():
-        sys.exit(1)
-    for test, why in result.skipped:
-        print("SKIPPED: %s: %s" % (test, why), file=sys.stderr)
-    if result.skipped and os.environ.get("CI"):
-        print("FAILED instead: CI must run every end-to-end test", file=sys.stderr)
-        sys.exit(1)
-    if result.testsRun and len(result.skipped) == result.testsRun:
-        sys.exit(77)
-    sys.exit(0)
+    sys.exit(exit_status(program.result))
 
 
 if __name__ == "__main__":

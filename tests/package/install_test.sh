@@ -6,28 +6,10 @@
 # tests in between use the installed package.
 #   install_test.sh SOURCE_DIR WORK_DIR
 set -euo pipefail
-# dpkg refuses to start while another dpkg or apt-get holds its lock (a
-# package being installed elsewhere on the machine): wait for it.
-dpkg_waiting() {
-  local out
-  for _ in $(seq 600); do
-    if out=$(dpkg "$@" 2>&1); then printf '%s\n' "$out"; return 0; fi
-    case $out in *"lock"*) sleep 0.5 ;; *) printf '%s\n' "$out" >&2; return 1 ;; esac
-  done
-  printf '%s\n' "$out" >&2
-  return 1
-}
+. "$(dirname "$0")/common.sh"
 source_dir=$1
 work=$2
 
-skip() {
-  echo "SKIPPED: $*" >&2
-  if [ -n "${CI:-}" ]; then
-    echo "FAILED instead: CI must run the package test" >&2
-    exit 1
-  fi
-  exit 77
-}
 [ "$(id -u)" -eq 0 ] || skip "installing a package needs root"
 for tool in dpkg dpkg-query cpack add-shell remove-shell; do
   command -v "$tool" >/dev/null || skip "$tool is not installed"
@@ -36,7 +18,7 @@ done
 # would otherwise install and purge the same system package under each other.
 # The lock is a directory naming its holder; purge_test.sh removes it. A lock
 # older than 20 minutes was left by a run that died.
-lock=${TMPDIR:-/tmp}/quendril-package-test.lock
+lock=$package_lock
 for _ in $(seq 1200); do
   mkdir "$lock" 2>/dev/null && break
   if [ -n "$(find "$lock" -maxdepth 0 -mmin +20 2>/dev/null)" ]; then rm -rf "$lock"; continue; fi

@@ -4,19 +4,9 @@
 # /etc/shells, no package state.
 #   purge_test.sh WORK_DIR
 set -euo pipefail
-# dpkg refuses to start while another dpkg or apt-get holds its lock (a
-# package being installed elsewhere on the machine): wait for it.
-dpkg_waiting() {
-  local out
-  for _ in $(seq 600); do
-    if out=$(dpkg "$@" 2>&1); then printf '%s\n' "$out"; return 0; fi
-    case $out in *"lock"*) sleep 0.5 ;; *) printf '%s\n' "$out" >&2; return 1 ;; esac
-  done
-  printf '%s\n' "$out" >&2
-  return 1
-}
+. "$(dirname "$0")/common.sh"
 work=$1
-lock=${TMPDIR:-/tmp}/quendril-package-test.lock
+lock=$package_lock
 release() { if [ "$(cat "$lock/holder" 2>/dev/null)" = "$work" ]; then rm -rf "$lock"; fi; }
 trap release EXIT
 if [ ! -e "$work/installed" ]; then
