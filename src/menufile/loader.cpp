@@ -190,7 +190,7 @@ bool ReadMenuLine(const std::string& raw, MenuFileReading& reading) {
   OpenBlock& block = reading.block;
   ++place.line;
   if (raw.find('*') == std::string::npos) {  // cheap test for command lines
-    if (raw.find_first_not_of(' ') != std::string::npos) block.hasCommands = true;
+    if (!block.hasCommands && raw.find_first_not_of(' ') != std::string::npos) block.hasCommands = true;
     return true;
   }
   std::string line = PrepareMenuLine(raw);
