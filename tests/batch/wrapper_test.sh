@@ -175,6 +175,23 @@ EOF
   teardown
 done
 
+# A round's commands that cannot be copied whole (a full temporary directory;
+# here the copy's name given to a directory) do not run, not even in part:
+# the loop ends as on an error, saying so.
+setup
+cat >"$work/round1.sh" <<'EOF'
+emit replace QDTEMP.BAT 'echo one >>ran' 'echo two >>ran'
+for copy in "$FAKE_DIR"/tmp/quendril-commands.*; do rm -f "$copy" && mkdir "$copy"; done
+EOF
+run_wrapper
+status=$?
+[ "$status" = 2 ] || fail "commands that cannot be copied: wrapper status $status"
+[ -e "$work/ran" ] && fail "commands that could not be copied ran: $(cat "$work/ran")"
+grep -q "cannot write the commands to $work/tmp/quendril-commands\." "$work/out" ||
+  fail "commands that cannot be copied: not said: $(cat "$work/out")"
+expect_file "$work/round" 1 "commands that cannot be copied end the loop"
+teardown
+
 # An interrupted wrapper cleans up its temporary files.
 setup
 cat >"$work/round1.sh" <<'EOF'
