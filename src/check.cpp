@@ -149,11 +149,9 @@ std::string OnDisk(const std::string& name) {
 int PrintFindings(int run_status, std::ostream& out) {
   int status = run_status == kExitDone ? 0 : 2;
   for (Finding finding : TheFindings().findings) {
-    finding.file = OnDisk(finding.file);
-    // A finding quotes display texts, or a line as the file has it: a line
-    // of a UTF-8 file is UTF-8 already.
-    const std::string text = FormatFinding(finding);
-    out << DisplayTextToUtf8(text.find('\0') == std::string::npos ? NameToDisplay(text) : text) << '\n';
+    // The message is a display text; the file is a name as the file system has it.
+    finding.file = NameToDisplay(OnDisk(finding.file));
+    out << DisplayTextToUtf8(FormatFinding(finding)) << '\n';
     if (finding.severity == Severity::kError) status = 2;
     if (finding.severity == Severity::kWarning && status == 0) status = 1;
   }

@@ -307,5 +307,44 @@ TEST_F(CheckTest, FindingsAgreeWithWhatARunShows) {
       << console_->Screen();
 }
 
+// The findings of a UTF-8 file quote its characters: the file's name, the
+// texts it shows and the raw parts of its lines alike. A label or menu name
+// longer in bytes than its limit but not in columns is not cut.
+TEST_F(CheckTest, FindingsOfAUtf8FileShowItsCharacters) {
+  TempDir dir;
+  auto times = [](const std::string& c, int n) {
+    std::string text;
+    for (int i = 0; i < n; ++i) text += c;
+    return text;
+  };
+  const std::string menu = "*BOGÜS=1\n*\\" + times("Ж", 61) + "\nX\n*\\" + times("Д", 40) + "\nX\n*\\" +
+                           times("Ё", 40) + "\\Zwölf\nX\n*\\Größe\n*FKE 1=Ä\nX\n*FKE 1=Ö\nX\n";
+  dir.Write("menü.mnu", menu);
+  const std::string kept = times("Ж", 60);
+  int status = -1;
+  EXPECT_EQ(Check({"menü"}, status),
+            "menü.mnu:1: error: unknown directive *BOGÜS: ignored\n"
+            "menü.mnu:8: warning: \\Größe has no command lines\n"
+            "menü.mnu:11: warning: F1 is bound twice: this replaces the binding at MENü.MNU:9\n"
+            "menü.mnu:2: warning: label cut to its first 60 characters: \"" + kept + "\"\n");
+  EXPECT_EQ(status, 2);
+
+  // The limit's end names the line's characters and the file on the screen too.
+  std::string many;
+  for (int i = 1; i <= kMaxSelections + 1; ++i) many += "*\\é" + std::to_string(i / 40) + "\\é" + std::to_string(i) + "\nX\n";
+  dir.Write("menü.mnu", many);
+  const std::string limit = Check({"menü"}, status);
+  const std::string line = std::to_string(2 * kMaxSelections + 1);
+  const std::string prefix = "menü.mnu:" + line + ": error: limit of ";
+  ASSERT_EQ(limit.substr(0, prefix.size()), prefix) << limit;
+  EXPECT_NE(limit.find("passed at \\é17\\é701"), std::string::npos) << limit;
+  console_->Clear();
+  EXPECT_EQ(RunProgram({"menü"}), 2);
+  EXPECT_NE(console_->Screen().find("Limit: " + limit.substr(prefix.size(), limit.size() - prefix.size() - 1) +
+                                    " (MENü.MNU line " + line + ")."),
+            std::string::npos)
+      << console_->Screen();
+}
+
 }  // namespace
 }  // namespace quendril::testing

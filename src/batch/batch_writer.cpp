@@ -183,7 +183,7 @@ std::string AbsolutePath(const std::string& path) {
   SetColours(console, kNormalColours);
   console.Clear();
   console.ShowCursor(true);
-  PrintMessageLine("Cannot write the report file " + report + ": " + reason + ".");
+  PrintMessageLine("Cannot write the report file " + NameToDisplay(report) + ": " + reason + ".");
   EndProgram();
 }
 

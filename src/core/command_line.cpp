@@ -32,7 +32,7 @@ std::string ExpandCommandLine(const std::string& command_line) {
     }
     std::string value = LookUpEnvironment(name);
     if (Checking() && value.empty() && !name.empty()) {
-      NoteFinding(Severity::kWarning, "%" + name + "% in the command line is not set here; it is replaced by nothing");
+      NoteFinding(Severity::kWarning, "%" + NameToDisplay(name) + "% in the command line is not set here; it is replaced by nothing");
     }
     line = UpperCase(line.substr(0, p1) + value + line.substr(p2 + 1));
     p1 = line.find('%', p1 + value.size());
@@ -120,7 +120,7 @@ void AddMenuFiles(const std::string& list) {
     start = blank + 1;
     if (name.empty()) continue;
     EnsureRoom(gStore.fileCount, kMaxMenuFiles, [&] {
-      return std::to_string(kMaxMenuFiles) + " menu files, passed at " + NormaliseMenuFileName(name);
+      return std::to_string(kMaxMenuFiles) + " menu files, passed at " + NameToDisplay(NormaliseMenuFileName(name));
     });
     ++gStore.fileCount;
     MenuFileEntry& entry = gStore.files[static_cast<size_t>(gStore.fileCount)];

@@ -66,7 +66,7 @@ void PrintEndLines(std::initializer_list<std::string> lines) {
 void OnRuntimeError(int number) { OnFileError(number, {}); }
 
 void OnFileError(int number, const std::string& file) {
-  const std::string named = file.empty() ? std::string() : ": " + file;
+  const std::string named = file.empty() ? std::string() : ": " + NameToDisplay(file);
   switch (ClassifyError(number)) {
     case ErrorClass::kIgnorable:
       return;
@@ -90,7 +90,7 @@ void OnFileError(int number, const std::string& file) {
 void OnLimitError(const std::string& limit) {
   const FindingLog& log = TheFindings();
   std::string where;
-  if (!log.file.empty()) where = " (" + log.file + " line " + std::to_string(log.line) + ")";
+  if (!log.file.empty()) where = " (" + NameToDisplay(log.file) + " line " + std::to_string(log.line) + ")";
   PrintMessageLine(kLimitsLine);
   PrintMessageLine(kLimitsAdvice);
   PrintMessageLine("Limit: " + limit + where + ".");

@@ -12,10 +12,10 @@ namespace quendril {
 enum class Severity { kNote, kWarning, kError };
 
 struct Finding {
-  std::string file;  // the menu file; empty for the command line
+  std::string file;  // the menu file's name as given; empty for the command line
   int line = 0;      // 1-based; 0 for the file as a whole
   Severity severity = Severity::kError;
-  std::string message;
+  std::string message;  // a display text: names and parts of lines in it are quoted with NameToDisplay
 };
 
 struct FindingLog {

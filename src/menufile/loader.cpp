@@ -145,7 +145,7 @@ void ShowStatusLine(const std::string& name) {
   BlankBottomRow();
   TheConsole().MoveCursor(gSettings.rows - 1, 1);
   TheConsole().LineEnd();
-  NoteFinding(Severity::kError, "menu file " + name + " is not trusted: " + reason + "; a run ends here");
+  NoteFinding(Severity::kError, "menu file " + NameToDisplay(name) + " is not trusted: " + reason + "; a run ends here");
   PrintMessageLine("MenuFile not Trusted!  " + NameToDisplay(name) + ": " + reason + ".");
   EndProgram();
 }
@@ -158,7 +158,7 @@ using OpenBlock = MenuFileReading::Block;
 
 void CloseBlock(OpenBlock& block) {
   if (!block.what.empty() && !block.hasCommands) {
-    NoteFindingAt(TheFindings().file, block.line, Severity::kWarning, block.what + " has no command lines");
+    NoteFindingAt(TheFindings().file, block.line, Severity::kWarning, NameToDisplay(block.what) + " has no command lines");
   }
   block = OpenBlock{};
 }
@@ -318,12 +318,12 @@ void NoteFileNotRead(const MenuFileEntry& entry, bool found) {
   const bool linked = !entry.listedIn.empty();
   std::string message;
   if (found) {
-    message = entry.name + (linked ? " is already loaded: the link is dropped" : " is named twice: it loads once");
+    message = NameToDisplay(entry.name) + (linked ? " is already loaded: the link is dropped" : " is named twice: it loads once");
   } else if (!linked && gStore.fileCount == 1 && UpperCase(BaseNameOf(entry.name)) == "QUENDRIL.MNU") {
     message = "no menu file named, and none of the default menu files exists:";
-    for (const std::string& candidate : DefaultMenuCandidates()) message += " " + candidate;
+    for (const std::string& candidate : DefaultMenuCandidates()) message += " " + NameToDisplay(candidate);
   } else {
-    message = (linked ? "linked menu file " : "menu file ") + entry.name + " not found";
+    message = (linked ? "linked menu file " : "menu file ") + NameToDisplay(entry.name) + " not found";
   }
   NoteFindingAt(entry.listedIn, entry.listedAt, found ? Severity::kWarning : Severity::kError, message);
 }

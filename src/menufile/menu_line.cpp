@@ -37,7 +37,7 @@ std::string ExpandLineReferences(const std::string& line) {
     if (replacements == kMaxLineReplacements) break;
     std::string value = LookUpEnvironment(name);
     if (Checking() && value.empty() && !name.empty()) {
-      NoteFinding(Severity::kWarning, "%" + name + "% is not set here; it is replaced by nothing");
+      NoteFinding(Severity::kWarning, "%" + NameToDisplay(name) + "% is not set here; it is replaced by nothing");
     }
     size_t reference_size = p2 - p1 + 1;
     if (value.size() > reference_size && text.size() - reference_size + value.size() > kMaxExpandedLine) break;
@@ -161,7 +161,7 @@ TextEncoding LineEncoding(const std::string& raw, const std::string& line, TextE
 
 void ApplySelectionLine(const std::string& line, TextEncoding encoding) {
   EnsureRoom(gStore.selectionCount, kMaxSelections, [&] {
-    return std::to_string(kMaxSelections) + " selections and menu names, passed at " + line.substr(1);
+    return std::to_string(kMaxSelections) + " selections and menu names, passed at " + ToDisplayText(line.substr(1), encoding);
   });
   Selection& selection = gStore.selections[static_cast<size_t>(++gStore.selectionCount)];
   selection = Selection{};
@@ -204,7 +204,7 @@ int BindFunctionKey(const std::string& line, TextEncoding encoding) {
   }
   if (key.fileIndex != 0) {
     const std::string& earlier = gStore.files[static_cast<size_t>(key.fileIndex)].name;
-    NoteFinding(Severity::kWarning, KeyName(number) + " is bound twice: this replaces the binding at " + earlier +
+    NoteFinding(Severity::kWarning, KeyName(number) + " is bound twice: this replaces the binding at " + NameToDisplay(earlier) +
                                         ":" + std::to_string(key.line));
   }
   key.label = DirectiveSeparator(line) == std::string::npos ? std::string()
@@ -226,7 +226,7 @@ void CheckOutputName(const std::string& name) {
   int error = 0;
   const std::string path = ResolveDosName(name, true, error);
   if (error != 0) {
-    NoteFinding(Severity::kError, "the directory of the output file " + name + " does not exist");
+    NoteFinding(Severity::kError, "the directory of the output file " + NameToDisplay(name) + " does not exist");
     return;
   }
   std::error_code ignored;
@@ -235,12 +235,12 @@ void CheckOutputName(const std::string& name) {
   // Asked with the effective user and capabilities, which the run's open uses.
   if (exists ? faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0
              : faccessat(AT_FDCWD, directory.empty() ? "." : directory.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
-    NoteFinding(Severity::kError, "the output file " + name + " cannot be written here");
+    NoteFinding(Severity::kError, "the output file " + NameToDisplay(name) + " cannot be written here");
   }
 }
 
 void ReportBadDirective(const std::string& line, TextEncoding encoding) {
-  NoteFinding(Severity::kError, "unknown directive " + line.substr(0, line.find_first_of("= ")) + ": ignored");
+  NoteFinding(Severity::kError, "unknown directive " + NameToDisplay(line.substr(0, line.find_first_of("= "))) + ": ignored");
   Console& console = TheConsole();
   console.LineEnd();
   console.Write("Bad command in file - " + NameToDisplay(CurrentFile().name));
@@ -273,7 +273,7 @@ void CheckDirectiveWord(const std::string& line, const std::string& keyword) {
   while (end < line.size() && std::isalpha(static_cast<unsigned char>(line[end]))) ++end;
   const std::string written = UpperCase(line.substr(1, end - 1));
   if (word.empty() || written.size() <= 3 || StartsWith(word, written)) return;
-  NoteFinding(Severity::kWarning, "*" + line.substr(1, end - 1) + " is taken as *" + word + " (by its first three letters)");
+  NoteFinding(Severity::kWarning, "*" + NameToDisplay(line.substr(1, end - 1)) + " is taken as *" + word + " (by its first three letters)");
 }
 
 }  // namespace
@@ -320,7 +320,7 @@ DirectiveEffect ApplyDirectiveLine(const std::string& line, TextEncoding encodin
       if (size_t at = FindAppendSwitch(written); at != std::string::npos) written.erase(at);
       written = written.substr(0, written.find(' '));
       if (written != CurrentFile().outputName) {
-        NoteFinding(Severity::kWarning, "output name " + written + " is cut to " + CurrentFile().outputName);
+        NoteFinding(Severity::kWarning, "output name " + NameToDisplay(written) + " is cut to " + NameToDisplay(CurrentFile().outputName));
       }
       CheckOutputName(CurrentFile().outputName);
     }

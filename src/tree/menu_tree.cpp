@@ -156,7 +156,7 @@ void MakeLabels(int lastName, const std::vector<int>& first) {
     std::string& path = Entry(i).path;
     size_t last = path.rfind(kSeparator);
     if (last != std::string::npos) path.erase(0, last + 1);
-    if (path.size() > static_cast<size_t>(kLabelLimit)) {
+    if (TextColumns(path) > kLabelLimit) {
       path = CutToColumns(path, kLabelLimit);
       NoteCut(i, "label", path);
     }
@@ -164,7 +164,7 @@ void MakeLabels(int lastName, const std::vector<int>& first) {
   Entry(0).path = gSettings.title;
   for (int n = gStore.selectionCount + 1; n <= lastName; ++n) {
     std::string& name = Entry(n).path;
-    if (name.size() > static_cast<size_t>(kMenuNameLimit)) {
+    if (TextColumns(name) > kMenuNameLimit) {
       name = CutToColumns(name, kMenuNameLimit);
       NoteCut(first[static_cast<size_t>(n - gStore.selectionCount - 1)], "menu name", name);
     }
