@@ -100,16 +100,18 @@ void CheckScreenFits() {
     for (int k = 1; k <= kFunctionKeys; ++k) {
       const FunctionKey& key = gStore.keys[static_cast<size_t>(k)];
       if (static_cast<size_t>(TextColumns(key.label)) <= width) continue;
+      const std::string kept = CutToColumns(key.label, static_cast<int>(width));
       NoteFindingAt(PlaceFile(key.fileIndex), key.line, Severity::kWarning,
-                    "key label cut to its first " + std::to_string(width) + " characters in the key bar of " +
-                        std::to_string(gSettings.cols) + " columns: \"" + CutToColumns(key.label, static_cast<int>(width)) + "\"");
+                    "key label cut to its first " + std::to_string(TextColumns(kept)) + " characters in the key bar of " +
+                        std::to_string(gSettings.cols) + " columns: \"" + kept + "\"");
     }
   }
   const size_t title_width = static_cast<size_t>(MaxWindowWidth());
   if (static_cast<size_t>(TextColumns(gSettings.title)) > title_width) {
+    const std::string kept = CutToColumns(gSettings.title, static_cast<int>(title_width));
     NoteFindingAt(gSettings.titleFile, gSettings.titleLine, Severity::kWarning,
-                  "title cut to its first " + std::to_string(title_width) + " characters on a screen of " +
-                      std::to_string(gSettings.cols) + " columns: \"" + CutToColumns(gSettings.title, static_cast<int>(title_width)) + "\"");
+                  "title cut to its first " + std::to_string(TextColumns(kept)) + " characters on a screen of " +
+                      std::to_string(gSettings.cols) + " columns: \"" + kept + "\"");
   }
 }
 

@@ -346,5 +346,31 @@ TEST_F(CheckTest, FindingsOfAUtf8FileShowItsCharacters) {
       << console_->Screen();
 }
 
+// A cut that would halve a wide character leaves it out, and the finding
+// counts the columns its quote keeps.
+TEST_F(CheckTest, ACutFindingCountsTheColumnsItKeeps) {
+  TempDir dir;
+  auto times = [](const std::string& c, int n) {
+    std::string text;
+    for (int i = 0; i < n; ++i) text += c;
+    return text;
+  };
+  std::string menu = "*TITLE=x" + times("題", 36) + "\n*\\a" + times("漢", 30) + "\nX\n*NOTE=" + times("註", 40) + "\n";
+  std::string keys;  // ten labels of 6 columns share the bar at 5 columns each
+  for (int k = 1; k <= 10; ++k) {
+    menu += "*FKE " + std::to_string(k) + "=" + times("键", 3) + "\nX\n";
+    keys += "M.MNU:" + std::to_string(3 + 2 * k) + ": warning: key label cut to its first 4 characters in the key bar of 80 "
+            "columns: \"" + times("键", 2) + "\"\n";
+  }
+  dir.Write("M.MNU", menu);
+  int status = -1;
+  EXPECT_EQ(Check({"M"}, status),
+            "M.MNU:4: warning: note cut to its first 78 characters: \"" + times("註", 39) + "\"\n"
+            "M.MNU:2: warning: label cut to its first 59 characters: \"a" + times("漢", 29) + "\"\n" + keys +
+            "M.MNU:1: warning: title cut to its first 71 characters on a screen of 80 columns: \"x" +
+                times("題", 35) + "\"\n");
+  EXPECT_EQ(status, 1);
+}
+
 }  // namespace
 }  // namespace quendril::testing

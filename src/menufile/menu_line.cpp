@@ -291,7 +291,7 @@ DirectiveEffect ApplyDirectiveLine(const std::string& line, TextEncoding encodin
     const std::string note = ToDisplayText(DirectiveArgument(line), encoding);
     const std::string kept = CutToColumns(note, kNoteLimit);
     if (kept.size() < note.size()) {
-      NoteFinding(Severity::kWarning, "note cut to its first " + std::to_string(kNoteLimit) + " characters: \"" +
+      NoteFinding(Severity::kWarning, "note cut to its first " + std::to_string(TextColumns(kept)) + " characters: \"" +
                                           kept + "\"");
     }
     if (gStore.selectionCount == 0) NoteFinding(Severity::kWarning, "a note before the first selection is never shown");
