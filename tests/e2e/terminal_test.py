@@ -392,6 +392,37 @@ class Utf8Test(E2E):
         self.assertTrue(any("Menu fur Jurgen ? Cafe" in line for line in lines), "\n".join(lines))
         self.assertTrue(any("?????? ???" in line for line in lines), "\n".join(lines))
 
+    def test_nothing_but_text_reaches_the_terminal(self):
+        # Escapes, a bell, C1 controls (U+009B is the one-byte CSI), bidirectional
+        # controls, line and paragraph separators and joiners in a label: the
+        # terminal gets their stand-ins only, and the frame keeps its shape.
+        label = ("a\x1b[31mb\x07c\u009b31md\u0085e\u202eF\u202cg\u2066h\u2069i\u200fj"
+                 "\u2028k\u2029l\u00adm\ufeffn\U0001F468\u200d\U0001F469 o")
+        with open(os.path.join(self.dir.name, "C.MNU"), "w", encoding="utf-8", newline="") as f:
+            f.write("*\\" + label + "\r\n*\\Zwei\r\n")
+        for term in ("xterm-256color", "linux"):
+            for lang in ("C.UTF-8", "C"):
+                with self.subTest(term=term, lang=lang):
+                    s = self.start("c", term=term, lang=lang)
+                    s.wait_for("Zwei", timeout=8)
+                    s.pump(0.3)
+                    sent = s.raw.decode("utf-8" if lang != "C" else "latin-1")
+                    for code in "\x07\x85\x9b\u202e\u202c\u2066\u2069\u200f\u2028\u2029\u00ad\ufeff\u200d":
+                        self.assertNotIn(code, sent, "U+%04X reached the terminal" % ord(code))
+                    self.assertNotIn("\x1b[31mb", sent)
+                    if lang == "C":
+                        self.assertEqual([b for b in s.raw if b >= 0x80], [], "bytes beyond ASCII in the C locale")
+                    # Cell by cell: the right border stands in one column on every row of the window.
+                    top = next(n for n in range(1, s.rows + 1) if "Main Menu" in s.row(n)) - 1
+                    left = next(c for c in range(1, s.cols + 1) if s.cell(top, c).data in "╒┌")
+                    right = next(c for c in range(left + 1, s.cols + 1) if s.cell(top, c).data in "╕┐")
+                    bottom = next(n for n in range(top + 1, s.rows + 1) if s.cell(n, left).data in "╘└")
+                    for row in range(top, bottom + 1):
+                        self.assertIn(s.cell(row, right).data, "╕┐│╡┤╛┘", "row %d: %s" % (row, s.row(row)))
+                        self.assertIn(s.cell(row, left).data, "╒┌│╞├╘└", "row %d: %s" % (row, s.row(row)))
+                    s.key("Escape")
+                    self.assertEqual(s.exit_code(), 0)
+
 
 class TerminalsTest(E2E):
     """The program inside the terminal multiplexers, on an xterm-like terminal."""

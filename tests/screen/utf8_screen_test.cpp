@@ -67,6 +67,8 @@ TEST_F(Utf8ScreenTest, CharactersShowAsWrittenAndWindowsAreSizedInColumns) {
        {"│ q\xCC\x83         │"}},
       {"an emoji takes two columns", "*\\Party 🎉\r\n", {"│ Party 🎉  │"}},
       {"controls get visible stand-ins", "*\\A\xC2\x85" "B\tz é\r\n", {"│ A�B○z é   │"}},
+      {"an escape, bidirectional controls and separators too", "*\\a\x1B[1mb\xE2\x80\xAE" "c\xE2\x80\xA8" "d\r\n",
+       {"│ a←[1mb�c�d │"}},
       {"a byte-order mark is dropped", "\xEF\xBB\xBF*\\Straße\r\n", {"│ Straße    │"}},
       {"a file that is not UTF-8 is code page 437", "*\\Caf\x82\r\n*\\Men\xC3\xBC\r\n",
        {"│ Café      │", "│ Men├╝     │"}},
