@@ -23,6 +23,7 @@ namespace {
 constexpr char32_t kStandIn = 0xFFFD;
 constexpr char32_t kZeroWidthNonJoiner = 0x200C;
 constexpr char32_t kZeroWidthJoiner = 0x200D;
+constexpr char32_t kEmojiPresentation = 0xFE0F;  // variation selector 16
 constexpr unsigned char kWideFlag = 0x40;
 constexpr size_t kMaxUnitCharacter = 63;  // bytes of one character's UTF-8 in a unit
 
@@ -37,6 +38,14 @@ bool IsMark(char32_t cp) {
 
 // A mark that joins the character before it and takes no column of its own.
 bool JoinsBase(char32_t cp) { return cp >= 0x80 && IsMark(cp) && utf8proc_charwidth(static_cast<utf8proc_int32_t>(cp)) == 0; }
+
+// A skin-tone modifier: after an emoji, terminals that join the two show
+// them in the emoji's two columns, others in four.
+bool IsEmojiModifier(char32_t cp) { return cp >= 0x1F3FB && cp <= 0x1F3FF; }
+
+bool IsPictograph(char32_t cp) {
+  return utf8proc_get_property(static_cast<utf8proc_int32_t>(cp))->boundclass == UTF8PROC_BOUNDCLASS_EXTENDED_PICTOGRAPHIC;
+}
 
 // True for what has no cell of its own to show in: controls, format and
 // unassigned characters, surrogates, line and paragraph separators, and
@@ -103,8 +112,13 @@ std::string Utf8ToDisplay(std::string_view bytes) {
   std::vector<char32_t> points = NormalisedCodePoints(bytes);
   std::string out;
   out.reserve(bytes.size() + bytes.size() / 2);
+  bool after_pictograph = false;  // the unit before is an emoji of two columns
   for (size_t i = 0; i < points.size();) {
     char32_t base = points[i++];
+    // What terminals disagree about the columns of goes: the joiners, a skin
+    // tone on an emoji, and (below) the emoji form of a one-column character.
+    if (after_pictograph && IsEmojiModifier(base)) continue;
+    after_pictograph = false;
     if (base == 0) {
       out.append("\0\0", 2);
       continue;
@@ -121,8 +135,9 @@ std::string Utf8ToDisplay(std::string_view bytes) {
     std::string character;
     AppendUtf8(character, base);
     const bool wide = utf8proc_charwidth(static_cast<utf8proc_int32_t>(base)) >= 2;
+    after_pictograph = wide && IsPictograph(base);
     while (i < points.size() && JoinsBase(points[i])) {
-      if (base != kStandIn) {
+      if (base != kStandIn && (wide || points[i] != kEmojiPresentation)) {
         std::string mark;
         AppendUtf8(mark, points[i]);
         if (character.size() + mark.size() <= kMaxUnitCharacter) character += mark;

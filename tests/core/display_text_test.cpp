@@ -101,6 +101,29 @@ TEST(DisplayTextTest, CutsCountColumnsAndNeverSplitACharacter) {
   EXPECT_EQ(SliceColumns(text, 2, 2), Display("漢é\xCC\x81").substr(5));  // from the right half on
 }
 
+// Terminals disagree about the columns of an emoji with a skin tone (two
+// when they join them, four when not) and of a one-column character in its
+// emoji form (one or two): those go, so every terminal shows the columns
+// counted here.
+TEST(DisplayTextTest, WhatTerminalsWouldShowInOtherColumnsGoes) {
+  struct Case {
+    std::string written, shown;
+    int columns;
+  } cases[] = {
+      {"\U0001F44D\U0001F3FD!", "\U0001F44D!", 3},          // thumbs up, medium skin tone
+      {"\U0001F468\U0001F3FB\u200D\U0001F4BB", "\U0001F468\U0001F4BB", 4},
+      {"\u2764\uFE0F ok", "\u2764 ok", 4},                   // the heart's emoji form
+      {"\U0001F600\uFE0F", "\U0001F600\uFE0F", 2},          // an emoji already: kept
+      {"a\U0001F3FD", "a\U0001F3FD", 3},                     // a skin tone alone is a character
+      {"\u6F22\U0001F3FD", "\u6F22\U0001F3FD", 4},          // and after a wide letter too
+  };
+  for (const Case& c : cases) {
+    const std::string text = Display(c.written);
+    EXPECT_EQ(DisplayTextToUtf8(text), c.shown) << c.written;
+    EXPECT_EQ(TextColumns(text), c.columns) << c.written;
+  }
+}
+
 TEST(DisplayTextTest, UnicodeSortsByCodePointAfterCodePage437) {
   // In order: ASCII, code page 437's characters by byte, Unicode by code point.
   const std::vector<std::string> sorted = {

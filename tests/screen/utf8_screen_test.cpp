@@ -66,6 +66,7 @@ TEST_F(Utf8ScreenTest, CharactersShowAsWrittenAndWindowsAreSizedInColumns) {
       {"a combining accent with no composed form stays with its letter", "*\\q\xCC\x83\r\n",
        {"│ q\xCC\x83         │"}},
       {"an emoji takes two columns", "*\\Party 🎉\r\n", {"│ Party 🎉  │"}},
+      {"a skin tone and an emoji form that terminals count otherwise go", "*\\👍🏽 ❤️ x\r\n", {"│ 👍 ❤ x    │"}},
       {"controls get visible stand-ins", "*\\A\xC2\x85" "B\tz é\r\n", {"│ A�B○z é   │"}},
       {"an escape, bidirectional controls and separators too", "*\\a\x1B[1mb\xE2\x80\xAE" "c\xE2\x80\xA8" "d\r\n",
        {"│ a←[1mb�c�d │"}},
