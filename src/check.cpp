@@ -162,7 +162,8 @@ int PrintFindings(int run_status, std::ostream& out) {
 
 std::string OutputOf(int file_index) {
   const MenuFileEntry& file = gStore.files[static_cast<size_t>(file_index)];
-  return (file.appendFlag ? ">> " : "> ") + file.outputName;
+  // A name as the file system has it: shown as its characters, never as control bytes.
+  return (file.appendFlag ? ">> " : "> ") + DisplayTextToUtf8(NameToDisplay(file.outputName));
 }
 
 void PrintMenu(int menu, int depth, std::ostream& out) {

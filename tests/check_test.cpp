@@ -372,5 +372,16 @@ TEST_F(CheckTest, ACutFindingCountsTheColumnsItKeeps) {
   EXPECT_EQ(status, 1);
 }
 
+// The tree names output files as the screen would: a code page 437 name as
+// its glyphs, a UTF-8 name as its characters, and a control byte never as itself.
+TEST_F(CheckTest, TheTreeShowsOutputNamesAsCharacters) {
+  TempDir dir;
+  dir.Write("C.MNU", "*OUT=\x81\x1b[1m.BAT\r\n*\\A\r\necho\r\n");
+  dir.Write("U.MNU", "*OUT=Dü.BAT\r\n*\\B\r\necho\r\n");
+  std::ostringstream out, err;
+  ShowMenuTree({"c", "u"}, out, err);
+  EXPECT_EQ(out.str(), "Main Menu\n  A  > ü←[1M.BAT\n  B  > Dü.BAT\n");
+}
+
 }  // namespace
 }  // namespace quendril::testing
