@@ -383,5 +383,22 @@ TEST_F(CheckTest, TheTreeShowsOutputNamesAsCharacters) {
   EXPECT_EQ(out.str(), "Main Menu\n  A  > ü←[1M.BAT\n  B  > Dü.BAT\n");
 }
 
+// A byte-order mark in a file read as code page 437 is part of its first
+// line, where it hides a selection: the check says so.
+TEST_F(CheckTest, AByteOrderMarkInACodePage437FileIsReported) {
+  TempDir dir;
+  dir.Write("B.MNU", "\xEF\xBB\xBF*\\Käse\r\necho\r\n*\\Br\xFCt\r\necho\r\n");  // \xFC is no UTF-8
+  dir.Write("G.MNU", "\xEF\xBB\xBF*\\Käse\r\necho\r\n*\\Zwei\r\necho\r\n");
+  int status = -1;
+  const std::string finding =
+      ": warning: a UTF-8 byte-order mark begins a file read as code page 437 (its bytes are not all valid UTF-8, "
+      "or QUENDRIL_ENCODING says so): line 1 starts with \"∩╗┐\"\n";
+  EXPECT_EQ(Check({"b"}, status), "B.MNU:1" + finding);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(Check({"g"}, status), "");
+  SetEnvironment({"QUENDRIL_ENCODING=cp437"});
+  EXPECT_EQ(Check({"g"}, status), "G.MNU:1" + finding);
+}
+
 }  // namespace
 }  // namespace quendril::testing

@@ -244,6 +244,13 @@ void ReadMenuFile() {
   bool refused = false;
   std::string raw;
   for (bool first = true; !refused && !TextFileEnded(file) && ReadTextLine(file, raw); first = false) {
+    if (first && reading.encoding == TextEncoding::kCp437 && StartsWith(raw, "\xEF\xBB\xBF")) {
+      // The mark of a UTF-8 file with a broken byte, or of one forced to code
+      // page 437: it stays, as code page 437 has it, and hides a first "*".
+      NoteFindingAt(TheFindings().file, 1, Severity::kWarning,
+                    "a UTF-8 byte-order mark begins a file read as code page 437 (its bytes are not all valid "
+                    "UTF-8, or " + std::string(kEncodingVariable) + " says so): line 1 starts with \"\xEF\xBB\xBF\"");  // the mark's code page 437 characters
+    }
     if (first) DropByteOrderMark(raw, reading.encoding);
     refused = !ReadMenuLine(raw, reading);
   }
