@@ -1,13 +1,12 @@
-// The terminal console over ncursesw: cells, colours, cursor, keys, the
+// The terminal console over terminfo: cells, colours, cursor, keys, the
 // mouse reports, resize, and the one restore that every end reaches.
 //
-// curses reads terminfo and sets the terminal's modes; what is drawn goes
-// out through TerminalOutput, which sends only what changed. Input does not
-// go through curses but is read from the terminal and decoded by DecodeInput,
+// ncurses' tinfo reads the terminfo entry and the modes are set with termios;
+// what is drawn goes out through TerminalOutput, which sends only what
+// changed. Input is read from the terminal and decoded by DecodeInput,
 // so that Escape answers at once and mouse reports are ours to parse.
 #include "screen/terminal_console.h"
 
-#include <curses.h>
 #include <utf8proc.h>
 #include <fcntl.h>
 #include <langinfo.h>
@@ -49,6 +48,9 @@ volatile sig_atomic_t g_active = 0;     // the terminal is ours
 volatile sig_atomic_t g_mouse_on = 0;   // mouse reports were switched on
 struct termios g_saved_termios;
 bool g_have_termios = false;
+struct termios g_program_termios;       // the modes the program runs in
+bool g_have_program_termios = false;
+int g_lines = 0, g_columns = 0;         // the terminal's size as the drawing knows it
 char g_restore_text[256];               // precomposed: attributes off, cursor normal, to the last row
 volatile sig_atomic_t g_restore_length = 0;
 std::string g_shape_normal;             // resets the cursor shape, when the terminal has shapes
@@ -160,18 +162,17 @@ void OnStopSignal(int signal_number) {
   errno = saved_errno;
 }
 
-// Installed before curses starts, so that curses, which sets up handlers of
-// its own only where a signal has none, adds no stop or resize handler.
+// Installed before the terminal is touched. One call sets a handler and
+// fetches the earlier action; where that was "ignore", it is put back: a
+// signal that arrives in between finds the terminal not taken yet and is
+// then ignored as before.
 void InstallHandlers() {
   struct sigaction action {};
   sigfillset(&action.sa_mask);
   action.sa_handler = OnEndSignal;
   ForEachEndSignal([&](int s) {
-    struct sigaction old {};
-    sigaction(s, nullptr, &old);
-    if (old.sa_handler == SIG_IGN) return;  // e.g. SIGHUP under nohup stays ignored
-    g_old_actions[s] = old;
-    sigaction(s, &action, nullptr);
+    sigaction(s, &action, &g_old_actions[s]);
+    if (g_old_actions[s].sa_handler == SIG_IGN) sigaction(s, &g_old_actions[s], nullptr);  // e.g. SIGHUP under nohup
   });
   action.sa_handler = OnStopSignal;
   action.sa_flags = SA_RESTART;
@@ -202,22 +203,40 @@ void RemoveHandlers() {
 
 bool Usable(const char* capability) { return capability != nullptr && capability != reinterpret_cast<char*>(-1); }
 
+// tputs hands over one character at a time: padding ($<2>) becomes what
+// the terminal needs instead of reaching it as text.
+std::string* g_sink = nullptr;
+
+int ToSink(int c) {
+  g_sink->push_back(static_cast<char>(c));
+  return c;
+}
+
+std::string Expanded(const char* text) {
+  std::string result;
+  if (text == nullptr) return result;
+  std::string* saved = g_sink;
+  g_sink = &result;
+  tputs(text, 1, ToSink);
+  g_sink = saved;
+  return result;
+}
+
 std::string Capability(const char* name) {
   const char* text = tigetstr(name);
-  return Usable(text) ? std::string(text) : std::string();
+  return Usable(text) ? Expanded(text) : std::string();
 }
 
 // The text that moves the cursor to `row` (0-based), column 0.
 std::string CursorTo(int row) {
   if (!Usable(cursor_address)) return "\r\n";
-  const char* text = tiparm(cursor_address, row, 0);
-  return text != nullptr ? std::string(text) : std::string();
+  return Expanded(tiparm(cursor_address, row, 0));
 }
 
 // Prepares what a signal handler writes: attributes off, the cursor shown
 // with its normal shape, the cursor on the bottom row.
 void ComposeRestore() {
-  std::string text = Capability("sgr0") + Capability("cnorm") + g_shape_normal + CursorTo(LINES - 1);
+  std::string text = Capability("sgr0") + Capability("cnorm") + g_shape_normal + CursorTo(g_lines - 1);
   if (text.size() > sizeof g_restore_text) text.resize(0);
   sigset_t all, old;
   sigfillset(&all);
@@ -262,8 +281,8 @@ void TerminalSize(int& height, int& width) {
 }  // namespace
 
 int CursesColourOf(int pc_colour) {
-  static const int kCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
-                                 COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+  // terminfo's colour numbers: black, blue, green, cyan, red, magenta, brown, white.
+  static const int kCurses[8] = {0, 4, 2, 6, 1, 5, 3, 7};
   return kCurses[pc_colour & 7] + (pc_colour >= 8 ? 8 : 0);
 }
 
@@ -364,14 +383,14 @@ bool TerminalConsole::CheckTerminal(std::string& why) {
     return false;
   }
   // TERM straight from the process environment: the terminal type is the
-  // one curses reads there, before the machine's environment exists.
+  // one terminfo is read for, before the machine's environment exists.
   const char* term = std::getenv("TERM");
   if (term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0) {
     why = "quendril: the terminal type (TERM) is unset or \"dumb\"; a terminal that can place the cursor is needed";
     return false;
   }
   int error = 0;
-  if (setupterm(term, STDOUT_FILENO, &error) != OK) {
+  if (setupterm(term, STDOUT_FILENO, &error) != 0) {
     why = std::string("quendril: the terminal type \"") + term +
           "\" (TERM) is unknown here; a terminal that can place the cursor is needed";
     return false;
@@ -416,43 +435,44 @@ TerminalConsole::TerminalConsole() {
   StopsHeldBack stops_held_back;  // a stop during the set-up waits for its end
   g_active = 1;
 
-  if (newterm(nullptr, stdout, stdin) == nullptr) {
+  // terminfo describes the terminal; the modes are set here directly: no
+  // curses screens are kept, the drawing is the output layer's own.
+  int error = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &error) != 0) {
     g_active = 0;
     g_console = nullptr;
     RemoveHandlers();
     throw std::runtime_error("cannot start the terminal");
   }
-  raw();
-  noecho();
-  nonl();
-  // Eight-bit input without curses' meta(), which would also switch the
-  // terminal's meta mode on (xterm's 1034) and leave it on at the end.
-  if (struct termios modes; tcgetattr(STDIN_FILENO, &modes) == 0) {
-    modes.c_iflag &= ~static_cast<tcflag_t>(ISTRIP);
+  // The window's size (or LINES and COLUMNS from the environment), which
+  // setupterm puts into the entry.
+  g_lines = tigetnum("lines");
+  g_columns = tigetnum("cols");
+  // Raw eight-bit input without echo or signals from keys, and output
+  // without newline translation, as the drawing counts every byte. The
+  // terminal's meta mode (xterm's 1034) stays as it is.
+  if (g_have_termios) {
+    struct termios modes = g_saved_termios;
+    modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ISIG | IEXTEN | ECHO | ECHONL);
+    modes.c_iflag &= ~static_cast<tcflag_t>(IXON | BRKINT | PARMRK | ICRNL | INLCR | IGNCR | ISTRIP);
+    modes.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
     modes.c_cflag = (modes.c_cflag & ~static_cast<tcflag_t>(CSIZE | PARENB)) | CS8;
-    tcsetattr(STDIN_FILENO, TCSADRAIN, &modes);
-    def_prog_mode();
+    modes.c_cc[VMIN] = 1;
+    modes.c_cc[VTIME] = 0;
+    g_have_program_termios = tcsetattr(STDIN_FILENO, TCSADRAIN, &modes) == 0;
+    g_program_termios = modes;
   }
-  intrflush(stdscr, FALSE);
-  leaveok(stdscr, FALSE);
-  clearok(curscr, TRUE);
 
-  if (has_colors() && start_color() == OK) {
-    use_default_colors();  // also keeps curses from blanking the bottom row at the end
-    if (COLORS >= 16 && COLOR_PAIRS >= 129) {
+  // Colours where the terminal can set a foreground and a background; the
+  // 16-colour mode needs 16 colours and 129 pairs, as curses would.
+  const int colours = tigetnum("colors"), pairs = tigetnum("pairs");
+  const bool settable = (Usable(tigetstr("setaf")) && Usable(tigetstr("setab"))) ||
+                        (Usable(tigetstr("setf")) && Usable(tigetstr("setb"))) || Usable(tigetstr("scp"));
+  if (colours >= 0 && pairs >= 0 && settable) {
+    if (colours >= 16 && pairs >= 129) {
       colour_mode_ = ColourMode::kSixteen;
-    } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
+    } else if (colours >= 8 && pairs >= 64) {
       colour_mode_ = ColourMode::kEight;
-    }
-    int foregrounds = colour_mode_ == ColourMode::kSixteen ? 16 : 8;
-    if (colour_mode_ != ColourMode::kNone) {
-      for (int bg = 0; bg < 8; ++bg) {
-        for (int fg = 0; fg < foregrounds; ++fg) {
-          int pair = StyleFor(fg, bg, colour_mode_).pair;
-          if (pair != 0) init_pair(static_cast<short>(pair), static_cast<short>(CursesColourOf(fg)),
-                                   static_cast<short>(CursesColourOf(bg)));
-        }
-      }
     }
   }
   if (Usable(tigetstr("Ss"))) {
@@ -460,22 +480,19 @@ TerminalConsole::TerminalConsole() {
     g_shape_normal = reset.empty() ? std::string("\x1b[0 q") : reset;
   }
 
-  // curses' first update sets the terminal's modes (and the alternate
-  // character set); nothing else is drawn through curses. Stay on the
-  // terminal's normal screen, so that the last messages remain readable
-  // after the end: leave the alternate screen that update entered at once.
-  wnoutrefresh(stdscr);
-  doupdate();
-  if (Usable(exit_ca_mode)) {
-    std::string leave = exit_ca_mode;
-    WriteAll(leave.data(), leave.size());
-  }
+  // The terminal's normal screen is kept (no smcup), so that the last
+  // messages remain readable after the end. The alternate character set is
+  // enabled where the terminal asks for it, and a scroll region left behind
+  // by an earlier program is reset.
+  std::string modes = Capability("enacs");
+  if (const char* region = tigetstr("csr"); Usable(region)) modes += Expanded(tiparm(region, 0, g_lines - 1));
+  WriteAll(modes.data(), modes.size());
 
-  rows_ = LINES;
-  columns_ = COLS;
+  rows_ = g_lines;
+  columns_ = g_columns;
   cells_.assign(static_cast<size_t>(rows_ * columns_), Cell{});
   output_.Start(colour_mode_);
-  output_.SetSize(LINES, COLS);
+  output_.SetSize(g_lines, g_columns);
   mouse_.SetBounds(rows_, columns_);
   ComposeRestore();
   DrawAll();
@@ -499,15 +516,13 @@ void TerminalConsole::Restore() {
     g_mouse_on = 0;
   }
   if (g_console != nullptr) g_final_row = g_console->row_;
-  endwin();
-  // endwin leaves the cursor on the bottom row; put it below the last text
-  // instead, where the shell's prompt then follows the program's messages.
-  // A message that ended the program in the middle of the menu screen leaves
-  // the picture below it: that is cleared, so the prompt does not run into it.
-  // The drawing left its attributes and the cursor hidden: curses, which
-  // did not draw, does not know it.
+  // The cursor goes below the last text, where the shell's prompt then
+  // follows the program's messages. A message that ended the program in the
+  // middle of the menu screen leaves the picture below it: that is cleared,
+  // so the prompt does not run into it. The drawing's attributes end and the
+  // cursor shows again, with its normal shape.
   std::string after = Capability("sgr0") + Capability("cnorm") + g_shape_normal +
-                      CursorTo(std::clamp(g_final_row, 1, std::max(LINES, 1)) - 1) + Capability("ed");
+                      CursorTo(std::clamp(g_final_row, 1, std::max(g_lines, 1)) - 1) + Capability("ed");
   std::fflush(stdout);
   WriteAll(after.data(), after.size());
   if (g_have_termios) tcsetattr(STDIN_FILENO, TCSADRAIN, &g_saved_termios);
@@ -626,19 +641,23 @@ bool TerminalConsole::Silent() const {
 // waits for it to end.
 void TerminalConsole::Tone(double, double) {
   Flush();
-  if (!Silent()) beep();
+  Bell();
 }
 
+// The terminal's bell, else its visible bell.
 void TerminalConsole::Bell() {
-  if (!Silent()) beep();
+  if (Silent()) return;
+  std::string sound = Capability("bel");
+  if (sound.empty()) sound = Capability("flash");
+  WriteAll(sound.data(), sound.size());
 }
 
 void TerminalConsole::Flush() {
   if (!dirty_) return;
   int visibility = 0;
   if (cursor_visible_) visibility = Usable(tigetstr("Ss")) || cursor_shape_ != 2 ? 1 : 2;
-  int row = std::min(row_, LINES);
-  int column = std::min({column_, columns_, COLS});
+  int row = std::min(row_, g_lines);
+  int column = std::min({column_, columns_, g_columns});
   output_.Compose(row - 1, column - 1, visibility);
   if (cursor_visible_ && cursor_shape_ != shown_shape_ && Usable(tigetstr("Ss"))) {
     const char* shape = tiparm(tigetstr("Ss"), cursor_shape_);
@@ -663,11 +682,12 @@ void TerminalConsole::HandleSignals() {
   // have changed. The program's screen keeps its size; what fits is shown.
   int height = 0, width = 0;
   TerminalSize(height, width);
-  if (height > 0 && width > 0 && (height != LINES || width != COLS)) {
-    resizeterm(height, width);
-    output_.SetSize(LINES, COLS);
+  if (height > 0 && width > 0 && (height != g_lines || width != g_columns)) {
+    g_lines = height;
+    g_columns = width;
+    output_.SetSize(g_lines, g_columns);
   }
-  reset_prog_mode();
+  if (g_have_program_termios) tcsetattr(STDIN_FILENO, TCSADRAIN, &g_program_termios);
   if (g_mouse_on) WriteAll(kMouseOn, sizeof kMouseOn - 1);
   ComposeRestore();
   Repaint();
@@ -740,7 +760,7 @@ bool TerminalHasMouse(std::string_view term, bool has_mouse_key) {
 }
 
 bool TerminalConsole::Enable() {
-  const char* term = std::getenv("TERM");  // the one curses read, as in CheckTerminal
+  const char* term = std::getenv("TERM");  // the one terminfo was read for, as in CheckTerminal
   if (!TerminalHasMouse(term != nullptr ? term : "", Usable(tigetstr("kmous")))) return false;
   mouse_.SetBounds(rows_, columns_);
   if (!g_mouse_on) {

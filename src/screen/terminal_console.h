@@ -1,4 +1,4 @@
-// The real console: a Unix terminal set up by ncursesw, with the mouse
+// The real console: a Unix terminal described by terminfo, with the mouse
 // driver over the terminal's mouse reports. It keeps its own record of every
 // cell (one display-text unit and its colours), from which it reads cells
 // back and repaints the terminal after a resize or Ctrl-L. What a cell sends

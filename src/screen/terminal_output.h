@@ -1,8 +1,8 @@
 // The terminal console's output: the cells the program wants on the
 // terminal, compared with what the terminal shows, and the fewest bytes that
-// turn the one into the other, every sequence taken from terminfo. curses
-// still reads terminfo and sets the terminal's modes; this layer only
-// composes and sends the drawing (see docs/terminal.md, "Output").
+// turn the one into the other, every sequence taken from terminfo. The
+// terminal console reads terminfo and sets the terminal's modes; this layer
+// only composes and sends the drawing (see docs/terminal.md, "Output").
 #pragma once
 
 #include <algorithm>
@@ -37,7 +37,7 @@ struct TerminalGlyph {
 
 class TerminalOutput {
  public:
-  /// Reads the capabilities of the terminal that curses set up.
+  /// Reads the capabilities of the terminal whose terminfo entry is set up.
   void Start(ColourMode mode);
   /// The size the terminal has now; what it shows becomes unknown.
   void SetSize(int height, int width);
