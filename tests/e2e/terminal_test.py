@@ -392,6 +392,28 @@ class Utf8Test(E2E):
         self.assertTrue(any("Menu fur Jurgen ? Cafe" in line for line in lines), "\n".join(lines))
         self.assertTrue(any("?????? ???" in line for line in lines), "\n".join(lines))
 
+    def test_a_typed_character_is_one_mask_and_one_backspace(self):
+        # Typed on a UTF-8 terminal: É is two bytes, € (which code page 437
+        # lacks) three; each is one character of the field.
+        with open(os.path.join(self.dir.name, "P.MNU"), "w", encoding="utf-8", newline="") as f:
+            f.write("*\\Café\r\n*PAS=Café€\r\necho open\r\n")
+        s = self.start("p")
+        s.wait_for("Café", timeout=8)
+        s.pump(0.3)
+        s.key("Enter")
+        s.wait_for("password")
+        s.send("CAFÉ€")
+        s.wait_for("*****")
+        self.assertFalse(s.contains("******"))
+        s.key("Backspace")
+        s.wait_until(lambda: not s.contains("*****"), "one mask character less")
+        self.assertTrue(s.contains("****"))
+        s.send("€")
+        s.key("Enter")
+        self.assertEqual(s.exit_code(), 0)
+        with open(os.path.join(self.dir.name, "QDTEMP.BAT"), "rb") as f:
+            self.assertEqual(f.read(), b"echo open\r\n")
+
     def test_nothing_but_text_reaches_the_terminal(self):
         # Escapes, a bell, C1 controls (U+009B is the one-byte CSI), bidirectional
         # controls, line and paragraph separators and joiners in a label: the
