@@ -400,5 +400,16 @@ TEST_F(CheckTest, AByteOrderMarkInACodePage437FileIsReported) {
   EXPECT_EQ(Check({"g"}, status), "G.MNU:1" + finding);
 }
 
+// A finding quotes a line of a code page 437 file in code page 437, also
+// where its bytes could pass for UTF-8.
+TEST_F(CheckTest, FindingsQuoteACodePage437LineAsCodePage437) {
+  TempDir dir;
+  dir.Write("C.MNU", "*\\\xC3\xBC\r\n*\xC3\xBC" "BER\r\n*\\Caf\x82\r\necho\r\n");  // \x82 is no UTF-8
+  int status = -1;
+  EXPECT_EQ(Check({"c"}, status),
+            "C.MNU:2: error: unknown directive *├╝BER: ignored\n"
+            "C.MNU:1: warning: \\├╝ has no command lines\n");
+}
+
 }  // namespace
 }  // namespace quendril::testing

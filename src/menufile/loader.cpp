@@ -158,7 +158,7 @@ using OpenBlock = MenuFileReading::Block;
 
 void CloseBlock(OpenBlock& block) {
   if (!block.what.empty() && !block.hasCommands) {
-    NoteFindingAt(TheFindings().file, block.line, Severity::kWarning, NameToDisplay(block.what) + " has no command lines");
+    NoteFindingAt(TheFindings().file, block.line, Severity::kWarning, block.what + " has no command lines");
   }
   block = OpenBlock{};
 }
@@ -202,7 +202,7 @@ bool ReadMenuLine(const std::string& raw, MenuFileReading& reading) {
       break;
     case LineKind::kSelection:
       ApplySelectionLine(line, encoding);
-      block = OpenBlock{line.substr(1), place.line, false};
+      block = OpenBlock{gStore.selections[static_cast<size_t>(gStore.selectionCount)].path, place.line, false};
       reading.passwordLine = 0;
       break;
     case LineKind::kDirective:

@@ -240,7 +240,7 @@ void CheckOutputName(const std::string& name) {
 }
 
 void ReportBadDirective(const std::string& line, TextEncoding encoding) {
-  NoteFinding(Severity::kError, "unknown directive " + NameToDisplay(line.substr(0, line.find_first_of("= "))) + ": ignored");
+  NoteFinding(Severity::kError, "unknown directive " + ToDisplayText(line.substr(0, line.find_first_of("= ")), encoding) + ": ignored");
   Console& console = TheConsole();
   console.LineEnd();
   console.Write("Bad command in file - " + NameToDisplay(CurrentFile().name));
