@@ -102,8 +102,9 @@ void CheckScreenFits() {
       if (static_cast<size_t>(TextColumns(key.label)) <= width) continue;
       const std::string kept = CutToColumns(key.label, static_cast<int>(width));
       NoteFindingAt(PlaceFile(key.fileIndex), key.line, Severity::kWarning,
-                    "key label cut to its first " + std::to_string(TextColumns(kept)) + " characters in the key bar of " +
-                        std::to_string(gSettings.cols) + " columns: \"" + kept + "\"");
+                    "key label cut to its first " + std::to_string(TextColumns(kept)) +
+                        " characters in the key bar of " + std::to_string(gSettings.cols) + " columns: \"" + kept +
+                        "\"");
     }
   }
   const size_t title_width = static_cast<size_t>(MaxWindowWidth());

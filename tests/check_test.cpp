@@ -331,7 +331,9 @@ TEST_F(CheckTest, FindingsOfAUtf8FileShowItsCharacters) {
 
   // The limit's end names the line's characters and the file on the screen too.
   std::string many;
-  for (int i = 1; i <= kMaxSelections + 1; ++i) many += "*\\é" + std::to_string(i / 40) + "\\é" + std::to_string(i) + "\nX\n";
+  for (int i = 1; i <= kMaxSelections + 1; ++i) {
+    many += "*\\é" + std::to_string(i / 40) + "\\é" + std::to_string(i) + "\nX\n";
+  }
   dir.Write("menü.mnu", many);
   const std::string limit = Check({"menü"}, status);
   const std::string line = std::to_string(2 * kMaxSelections + 1);

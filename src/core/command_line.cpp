@@ -32,7 +32,8 @@ std::string ExpandCommandLine(const std::string& command_line) {
     }
     std::string value = LookUpEnvironment(name);
     if (Checking() && value.empty() && !name.empty()) {
-      NoteFinding(Severity::kWarning, "%" + NameToDisplay(name) + "% in the command line is not set here; it is replaced by nothing");
+      NoteFinding(Severity::kWarning,
+                  "%" + NameToDisplay(name) + "% in the command line is not set here; it is replaced by nothing");
     }
     line = UpperCase(line.substr(0, p1) + value + line.substr(p2 + 1));
     p1 = line.find('%', p1 + value.size());

@@ -44,7 +44,8 @@ bool JoinsBase(char32_t cp) { return cp >= 0x80 && IsMark(cp) && utf8proc_charwi
 bool IsEmojiModifier(char32_t cp) { return cp >= 0x1F3FB && cp <= 0x1F3FF; }
 
 bool IsPictograph(char32_t cp) {
-  return utf8proc_get_property(static_cast<utf8proc_int32_t>(cp))->boundclass == UTF8PROC_BOUNDCLASS_EXTENDED_PICTOGRAPHIC;
+  return utf8proc_get_property(static_cast<utf8proc_int32_t>(cp))->boundclass ==
+         UTF8PROC_BOUNDCLASS_EXTENDED_PICTOGRAPHIC;
 }
 
 // True for what has no cell of its own to show in: controls, format and

@@ -145,7 +145,8 @@ void ShowStatusLine(const std::string& name) {
   BlankBottomRow();
   TheConsole().MoveCursor(gSettings.rows - 1, 1);
   TheConsole().LineEnd();
-  NoteFinding(Severity::kError, "menu file " + NameToDisplay(name) + " is not trusted: " + reason + "; a run ends here");
+  NoteFinding(Severity::kError,
+              "menu file " + NameToDisplay(name) + " is not trusted: " + reason + "; a run ends here");
   PrintMessageLine("MenuFile not Trusted!  " + NameToDisplay(name) + ": " + reason + ".");
   EndProgram();
 }
@@ -249,7 +250,9 @@ void ReadMenuFile() {
       // page 437: it stays, as code page 437 has it, and hides a first "*".
       NoteFindingAt(TheFindings().file, 1, Severity::kWarning,
                     "a UTF-8 byte-order mark begins a file read as code page 437 (its bytes are not all valid "
-                    "UTF-8, or " + std::string(kEncodingVariable) + " says so): line 1 starts with \"\xEF\xBB\xBF\"");  // the mark's code page 437 characters
+                    "UTF-8, or " +
+                        std::string(kEncodingVariable) +
+                        " says so): line 1 starts with \"\xEF\xBB\xBF\"");  // the mark's code page 437 characters
     }
     if (first) DropByteOrderMark(raw, reading.encoding);
     refused = !ReadMenuLine(raw, reading);
@@ -325,7 +328,8 @@ void NoteFileNotRead(const MenuFileEntry& entry, bool found) {
   const bool linked = !entry.listedIn.empty();
   std::string message;
   if (found) {
-    message = NameToDisplay(entry.name) + (linked ? " is already loaded: the link is dropped" : " is named twice: it loads once");
+    message = NameToDisplay(entry.name) +
+              (linked ? " is already loaded: the link is dropped" : " is named twice: it loads once");
   } else if (!linked && gStore.fileCount == 1 && UpperCase(BaseNameOf(entry.name)) == "QUENDRIL.MNU") {
     message = "no menu file named, and none of the default menu files exists:";
     for (const std::string& candidate : DefaultMenuCandidates()) message += " " + NameToDisplay(candidate);

@@ -161,7 +161,8 @@ TextEncoding LineEncoding(const std::string& raw, const std::string& line, TextE
 
 void ApplySelectionLine(const std::string& line, TextEncoding encoding) {
   EnsureRoom(gStore.selectionCount, kMaxSelections, [&] {
-    return std::to_string(kMaxSelections) + " selections and menu names, passed at " + ToDisplayText(line.substr(1), encoding);
+    return std::to_string(kMaxSelections) + " selections and menu names, passed at " +
+           ToDisplayText(line.substr(1), encoding);
   });
   Selection& selection = gStore.selections[static_cast<size_t>(++gStore.selectionCount)];
   selection = Selection{};
@@ -204,8 +205,8 @@ int BindFunctionKey(const std::string& line, TextEncoding encoding) {
   }
   if (key.fileIndex != 0) {
     const std::string& earlier = gStore.files[static_cast<size_t>(key.fileIndex)].name;
-    NoteFinding(Severity::kWarning, KeyName(number) + " is bound twice: this replaces the binding at " + NameToDisplay(earlier) +
-                                        ":" + std::to_string(key.line));
+    NoteFinding(Severity::kWarning, KeyName(number) + " is bound twice: this replaces the binding at " +
+                                        NameToDisplay(earlier) + ":" + std::to_string(key.line));
   }
   key.label = DirectiveSeparator(line) == std::string::npos ? std::string()
                                                             : ToDisplayText(DirectiveArgument(line), encoding);
@@ -240,7 +241,8 @@ void CheckOutputName(const std::string& name) {
 }
 
 void ReportBadDirective(const std::string& line, TextEncoding encoding) {
-  NoteFinding(Severity::kError, "unknown directive " + ToDisplayText(line.substr(0, line.find_first_of("= ")), encoding) + ": ignored");
+  NoteFinding(Severity::kError,
+              "unknown directive " + ToDisplayText(line.substr(0, line.find_first_of("= ")), encoding) + ": ignored");
   Console& console = TheConsole();
   console.LineEnd();
   console.Write("Bad command in file - " + NameToDisplay(CurrentFile().name));
@@ -273,7 +275,8 @@ void CheckDirectiveWord(const std::string& line, const std::string& keyword) {
   while (end < line.size() && std::isalpha(static_cast<unsigned char>(line[end]))) ++end;
   const std::string written = UpperCase(line.substr(1, end - 1));
   if (word.empty() || written.size() <= 3 || StartsWith(word, written)) return;
-  NoteFinding(Severity::kWarning, "*" + NameToDisplay(line.substr(1, end - 1)) + " is taken as *" + word + " (by its first three letters)");
+  NoteFinding(Severity::kWarning,
+              "*" + NameToDisplay(line.substr(1, end - 1)) + " is taken as *" + word + " (by its first three letters)");
 }
 
 }  // namespace
@@ -291,8 +294,8 @@ DirectiveEffect ApplyDirectiveLine(const std::string& line, TextEncoding encodin
     const std::string note = ToDisplayText(DirectiveArgument(line), encoding);
     const std::string kept = CutToColumns(note, kNoteLimit);
     if (kept.size() < note.size()) {
-      NoteFinding(Severity::kWarning, "note cut to its first " + std::to_string(TextColumns(kept)) + " characters: \"" +
-                                          kept + "\"");
+      NoteFinding(Severity::kWarning,
+                  "note cut to its first " + std::to_string(TextColumns(kept)) + " characters: \"" + kept + "\"");
     }
     if (gStore.selectionCount == 0) NoteFinding(Severity::kWarning, "a note before the first selection is never shown");
     gStore.selections[static_cast<size_t>(gStore.selectionCount)].note = kept;
@@ -320,7 +323,8 @@ DirectiveEffect ApplyDirectiveLine(const std::string& line, TextEncoding encodin
       if (size_t at = FindAppendSwitch(written); at != std::string::npos) written.erase(at);
       written = written.substr(0, written.find(' '));
       if (written != CurrentFile().outputName) {
-        NoteFinding(Severity::kWarning, "output name " + NameToDisplay(written) + " is cut to " + NameToDisplay(CurrentFile().outputName));
+        NoteFinding(Severity::kWarning,
+                    "output name " + NameToDisplay(written) + " is cut to " + NameToDisplay(CurrentFile().outputName));
       }
       CheckOutputName(CurrentFile().outputName);
     }

@@ -110,12 +110,12 @@ TEST(DisplayTextTest, WhatTerminalsWouldShowInOtherColumnsGoes) {
     std::string written, shown;
     int columns;
   } cases[] = {
-      {"\U0001F44D\U0001F3FD!", "\U0001F44D!", 3},          // thumbs up, medium skin tone
+      {"\U0001F44D\U0001F3FD!", "\U0001F44D!", 3},  // thumbs up, medium skin tone
       {"\U0001F468\U0001F3FB\u200D\U0001F4BB", "\U0001F468\U0001F4BB", 4},
-      {"\u2764\uFE0F ok", "\u2764 ok", 4},                   // the heart's emoji form
-      {"\U0001F600\uFE0F", "\U0001F600\uFE0F", 2},          // an emoji already: kept
-      {"a\U0001F3FD", "a\U0001F3FD", 3},                     // a skin tone alone is a character
-      {"\u6F22\U0001F3FD", "\u6F22\U0001F3FD", 4},          // and after a wide letter too
+      {"\u2764\uFE0F ok", "\u2764 ok", 4},          // the heart's emoji form
+      {"\U0001F600\uFE0F", "\U0001F600\uFE0F", 2},  // an emoji already: kept
+      {"a\U0001F3FD", "a\U0001F3FD", 3},            // a skin tone alone is a character
+      {"\u6F22\U0001F3FD", "\u6F22\U0001F3FD", 4},  // and after a wide letter too
   };
   for (const Case& c : cases) {
     const std::string text = Display(c.written);
