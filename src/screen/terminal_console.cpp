@@ -481,12 +481,13 @@ TerminalConsole::TerminalConsole() {
   }
 
   // The terminal's normal screen is kept (no smcup), so that the last
-  // messages remain readable after the end. The alternate character set is
-  // enabled where the terminal asks for it, and a scroll region left behind
-  // by an earlier program is reset.
-  std::string modes = Capability("enacs");
-  if (const char* region = tigetstr("csr"); Usable(region)) modes += Expanded(tiparm(region, 0, g_lines - 1));
-  WriteAll(modes.data(), modes.size());
+  // messages remain readable after the end. A scroll region left behind by
+  // an earlier program is reset (the output enables the alternate
+  // character set with its first clear).
+  if (const char* region = tigetstr("csr"); Usable(region)) {
+    std::string reset = Expanded(tiparm(region, 0, g_lines - 1));
+    WriteAll(reset.data(), reset.size());
+  }
 
   rows_ = g_lines;
   columns_ = g_columns;

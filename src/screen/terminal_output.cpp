@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <cctype>
 #include <cstring>
 
 namespace quendril {
@@ -108,6 +110,12 @@ void TerminalOutput::Start(ColourMode mode) {
   smam_ = Text("smam");
   rmam_ = Text("rmam");
   cub1_ = Text("cub1");
+  // Down by a line feed only where it cannot scroll or return: the drawing
+  // never goes down from the bottom row, and output has no newline mapping.
+  cud1_ = Text("cud1");
+  cuu1_ = Text("cuu1");
+  cud_ = StringCapability("cud");
+  cuu_ = StringCapability("cuu");
   cuf1_ = Text("cuf1");
   home_ = Text("home");
   cr_ = Text("cr");
@@ -205,8 +213,42 @@ void TerminalOutput::Put(int row, int column, const TerminalGlyph& glyph, int fo
 
 // --- attributes ---
 
+namespace {
+
+// Whether `text` ends with a select-graphic-rendition sequence, ESC [ n;n m;
+// `parameters` is then where its parameters start.
+bool EndsWithRendition(std::string_view text, size_t& parameters) {
+  if (text.size() < 3 || text.back() != 'm') return false;
+  size_t at = text.size() - 1;
+  while (at > 0 && (std::isdigit(static_cast<unsigned char>(text[at - 1])) != 0 || text[at - 1] == ';')) --at;
+  if (at < 2 || text[at - 1] != '[' || text[at - 2] != '\x1b') return false;
+  parameters = at;
+  return true;
+}
+
+}  // namespace
+
+// Adds a change of attributes. One that follows another SGR sequence is
+// merged into it: ESC [ 30 m ESC [ 47 m goes out as ESC [ 30;47 m.
+void TerminalOutput::AddRendition(const std::string& sequence) {
+  size_t parameters = 0;
+  if (rendition_end_ == out_.size() && EndsWithRendition(sequence, parameters) && parameters == 2) {
+    size_t before = 0;
+    EndsWithRendition(out_, before);
+    out_.pop_back();
+    if (before == out_.size()) out_ += '0';  // ESC [ m: the empty parameter is 0
+    out_ += ';';
+    out_.append(sequence, 2, sequence.size() - 3);
+    if (sequence.size() == 3) out_ += '0';
+    out_ += 'm';
+  } else {
+    out_ += sequence;
+  }
+  if (EndsWithRendition(sequence, parameters)) rendition_end_ = out_.size();
+}
+
 void TerminalOutput::ResetPen() {
-  out_ += sgr0_;
+  AddRendition(sgr0_);
   pen_ = Pen{};
   pen_.alternate = sgr0_ends_alternate_ ? 0 : -1;
   pen_known_ = true;
@@ -220,20 +262,20 @@ void TerminalOutput::SetPen(const Cell& cell) {
       (to_default && orig_pair_.empty())) {
     ResetPen();
   }
-  if (want.bold && !pen_.look.bold) out_ += bold_;
-  if (want.reverse && !pen_.look.reverse) out_ += reverse_;
+  if (want.bold && !pen_.look.bold) AddRendition(bold_);
+  if (want.reverse && !pen_.look.reverse) AddRendition(reverse_);
   pen_.look.bold = want.bold;
   pen_.look.reverse = want.reverse;
   if ((want.fg < 0 && pen_.look.fg >= 0) || (want.bg < 0 && pen_.look.bg >= 0)) {
-    out_ += orig_pair_;
+    AddRendition(orig_pair_);
     pen_.look.fg = pen_.look.bg = -1;
   }
   if (want.fg >= 0 && want.fg != pen_.look.fg) {
-    out_ += setaf_ != nullptr ? Parameterised(setaf_, want.fg) : Parameterised(setf_, OldStyleColour(want.fg));
+    AddRendition(setaf_ != nullptr ? Parameterised(setaf_, want.fg) : Parameterised(setf_, OldStyleColour(want.fg)));
     pen_.look.fg = want.fg;
   }
   if (want.bg >= 0 && want.bg != pen_.look.bg) {
-    out_ += setab_ != nullptr ? Parameterised(setab_, want.bg) : Parameterised(setb_, OldStyleColour(want.bg));
+    AddRendition(setab_ != nullptr ? Parameterised(setab_, want.bg) : Parameterised(setb_, OldStyleColour(want.bg)));
     pen_.look.bg = want.bg;
   }
   int alternate = cell.glyph.alternate ? 1 : 0;
@@ -246,42 +288,67 @@ void TerminalOutput::SetPen(const Cell& cell) {
 
 // --- cursor ---
 
+// The shortest way along the cursor's row from `from` to `column`; false
+// when the terminal has none.
+bool TerminalOutput::Across(int from, int column, std::string& best) const {
+  best.clear();
+  if (from == column) return true;
+  bool found = false;
+  auto consider = [&](std::string candidate) {
+    if (candidate.empty() || (found && candidate.size() >= best.size())) return;
+    best = std::move(candidate);
+    found = true;
+  };
+  int distance = column - from;
+  if (hpa_ != nullptr) consider(Parameterised(hpa_, column));
+  if (distance > 0) {
+    if (cuf_ != nullptr) consider(Parameterised(cuf_, distance));
+    if (!cuf1_.empty() && distance <= 4) {
+      std::string steps;
+      for (int i = 0; i < distance; ++i) steps += cuf1_;
+      consider(steps);
+    }
+  } else {
+    if (cub_ != nullptr) consider(Parameterised(cub_, -distance));
+    if (!cub1_.empty() && -distance <= 8) {
+      std::string steps;
+      for (int i = 0; i < -distance; ++i) steps += cub1_;
+      consider(steps);
+    }
+    if (!cr_.empty()) {
+      if (column == 0) consider(cr_);
+      else if (cuf_ != nullptr) consider(cr_ + Parameterised(cuf_, column));
+    }
+  }
+  return found;
+}
+
 std::string TerminalOutput::CheapestMove(int row, int column) const {
   std::string best = row == 0 && column == 0 && !home_.empty() ? home_ : Parameterised(cup_, row, column);
   if (cursor_row_ < 0 || cursor_column_ < 0) return best;
   auto consider = [&best](std::string candidate) {
     if (!candidate.empty() && candidate.size() < best.size()) best = std::move(candidate);
   };
+  std::string across;
   if (row == cursor_row_) {
-    int distance = column - cursor_column_;
-    if (hpa_ != nullptr) consider(Parameterised(hpa_, column));
-    if (distance > 0) {
-      if (cuf_ != nullptr) consider(Parameterised(cuf_, distance));
-      if (!cuf1_.empty() && distance <= 4) {
-        std::string steps;
-        for (int i = 0; i < distance; ++i) steps += cuf1_;
-        consider(steps);
-      }
-    } else if (distance < 0) {
-      if (cub_ != nullptr) consider(Parameterised(cub_, -distance));
-      if (!cub1_.empty() && -distance <= 8) {
-        std::string steps;
-        for (int i = 0; i < -distance; ++i) steps += cub1_;
-        consider(steps);
-      }
-      if (!cr_.empty()) {
-        if (column == 0) consider(cr_);
-        else if (cuf_ != nullptr) consider(cr_ + Parameterised(cuf_, column));
-      }
-    }
-  } else {
-    if (vpa_ != nullptr) {
-      std::string down = Parameterised(vpa_, row);
-      if (column == cursor_column_) consider(down);
-      else if (hpa_ != nullptr) consider(down + Parameterised(hpa_, column));
-      if (column == 0 && !cr_.empty()) consider(down + cr_);
-    }
+    if (Across(cursor_column_, column, across)) consider(across);
+    return best;
   }
+  // A move to the row (absolute, or a few steps up or down, which keep the
+  // column), then along it.
+  const bool along = Across(cursor_column_, column, across);
+  auto then_along = [&](const std::string& vertical) {
+    if (!vertical.empty() && along) consider(vertical + across);
+  };
+  if (vpa_ != nullptr) then_along(Parameterised(vpa_, row));
+  const int steps = row - cursor_row_;
+  const std::string& step = steps > 0 ? cud1_ : cuu1_;
+  if (!step.empty() && std::abs(steps) <= 4) {
+    std::string repeated;
+    for (int i = 0; i < std::abs(steps); ++i) repeated += step;
+    then_along(repeated);
+  }
+  if (const char* many = steps > 0 ? cud_ : cuu_; many != nullptr) then_along(Parameterised(many, std::abs(steps)));
   return best;
 }
 
@@ -416,19 +483,21 @@ void TerminalOutput::Compose(int row, int column, int visibility) {
     out_ += civis_;
     visibility_ = 0;
   }
-  // The cells in the colours already set go first: a frame that moves the
-  // highlight bar then changes the colours once, not twice.
+  // The cells in the colours already set go first, the cursor's own row
+  // before the others: a frame that moves the highlight bar then changes the
+  // colours once, not twice, and a change beside the cursor costs no move.
   if (pen_known_) {
     const Look first = pen_.look;
+    const int own = cursor_row_;
+    if (own >= 0 && row_changed_[static_cast<size_t>(own)] != 0) DrawRow(own, &first);
     for (int r = 0; r < rows_; ++r) {
-      if (row_changed_[static_cast<size_t>(r)] != 0) DrawRow(r, &first);
+      if (r != own && row_changed_[static_cast<size_t>(r)] != 0) DrawRow(r, &first);
     }
   }
   for (int r = 0; r < rows_; ++r) {
-    if (row_changed_[static_cast<size_t>(r)] == 0) continue;
-    DrawRow(r, nullptr);
-    row_changed_[static_cast<size_t>(r)] = 0;
+    if (row_changed_[static_cast<size_t>(r)] != 0) DrawRow(r, nullptr);
   }
+  std::fill(row_changed_.begin(), row_changed_.end(), 0);
   // A hidden cursor is left where the drawing ended: moving it costs bytes.
   // A terminal that cannot hide it gets it where the program put it.
   if (visibility > 0 || civis_.empty()) {
@@ -451,6 +520,7 @@ void TerminalOutput::Send() {
     length -= static_cast<size_t>(n);
   }
   out_.clear();
+  rendition_end_ = std::string::npos;
 }
 
 }  // namespace quendril

@@ -58,7 +58,10 @@ class TerminalOutput {
   /// Writes what was composed, in one write where the terminal takes it.
   void Send();
   /// Takes what was composed instead of sending it.
-  std::string Take() { return std::exchange(out_, std::string()); }
+  std::string Take() {
+    rendition_end_ = std::string::npos;
+    return std::exchange(out_, std::string());
+  }
 
  private:
   // What a cell looks like on the terminal: -1 colours are the terminal's own.
@@ -97,9 +100,11 @@ class TerminalOutput {
   void DrawRow(int row, const Look* only);
   void MoveTo(int row, int column);
   std::string CheapestMove(int row, int column) const;
+  bool Across(int from, int column, std::string& best) const;
   bool RewriteGap(int row, int column);
   void SetPen(const Cell& cell);
   void ResetPen();
+  void AddRendition(const std::string& sequence);
   Glyph GlyphFor(const TerminalGlyph& glyph) const;
   void EmitRun(const Glyph& glyph, int count);
 
@@ -113,15 +118,18 @@ class TerminalOutput {
   bool pen_known_ = false;
   int visibility_ = -1;
   std::string out_;
+  size_t rendition_end_ = std::string::npos;  // out_ ends with an SGR sequence when its size is this
 
   // Capabilities; empty when the terminal lacks them.
   std::string clear_, sgr0_, bold_, reverse_, orig_pair_, smacs_, rmacs_, civis_, cnorm_, cvvis_;
-  std::string smam_, rmam_, cub1_, cuf1_, home_, cr_;
+  std::string smam_, rmam_, cub1_, cuf1_, cud1_, cuu1_, home_, cr_;
   const char* cup_ = nullptr;
   const char* hpa_ = nullptr;
   const char* vpa_ = nullptr;
   const char* cuf_ = nullptr;
   const char* cub_ = nullptr;
+  const char* cud_ = nullptr;
+  const char* cuu_ = nullptr;
   const char* setaf_ = nullptr;
   const char* setab_ = nullptr;
   const char* setf_ = nullptr;

@@ -348,5 +348,24 @@ TEST_F(TerminalOutputTest, OnlyWhatChangedIsSentAndRunsAreRepeated) {
       << "only the foreground that differs is set: " << ::testing::PrintToString(colour);
 }
 
+TEST_F(TerminalOutputTest, AMovedBarChangesTheColoursOnceWithShortMoves) {
+  Use("xterm-256color", ColourMode::kSixteen);
+  auto bar_on = [this](int bar) {
+    for (int r = 1; r <= 3; ++r) {
+      for (int c = 2; c < 6; ++c) Put(r, c, r == bar ? Wanted{Glyph("a"), 0, 7} : Wanted{Glyph("a"), 7, 0});
+    }
+  };
+  bar_on(1);
+  Frame();
+  Put(4, 3, Wanted{Glyph("1")});
+  Frame();  // the cursor waits after the count, in its colours
+  bar_on(2);
+  Put(4, 3, Wanted{Glyph("2")});
+  // The count beside the cursor first (a backspace), the old bar's row in
+  // the colours already set, a line feed and a column to the new bar's row,
+  // and both of its colours in one sequence.
+  EXPECT_EQ(Frame(), "\b2\x1b[2;3Haaaa\n\x1b[3G\x1b[30;47maaaa");
+}
+
 }  // namespace
 }  // namespace quendril
