@@ -274,7 +274,13 @@ void Utf8Check::Feed(std::string_view chunk) {
   }
   size_t at = 0;
   while (at < chunk.size()) {
-    // Runs of ASCII pass eight bytes at a time.
+    // Runs of ASCII pass 32 bytes, then eight bytes at a time.
+    while (at + 32 <= chunk.size()) {
+      std::uint64_t words[4];
+      std::memcpy(words, chunk.data() + at, 32);
+      if (((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080ull) != 0) break;
+      at += 32;
+    }
     while (at + 8 <= chunk.size()) {
       std::uint64_t word;
       std::memcpy(&word, chunk.data() + at, 8);
@@ -303,10 +309,22 @@ void Utf8Check::Feed(std::string_view chunk) {
 
 bool Utf8Check::IsUtf8() const { return valid_ && high_ && carry_.empty(); }
 
+bool EncodingIsForced(TextEncoding& forced) {
+  const std::string value = ForcedEncodingValue();
+  if (value == "CP437") {
+    forced = TextEncoding::kCp437;
+    return true;
+  }
+  if (value == "UTF-8" || value == "UTF8") {
+    forced = TextEncoding::kUtf8;
+    return true;
+  }
+  return false;
+}
+
 TextEncoding ChooseEncoding(bool utf8) {
-  const std::string forced = ForcedEncodingValue();
-  if (forced == "CP437") return TextEncoding::kCp437;
-  if (forced == "UTF-8" || forced == "UTF8") return TextEncoding::kUtf8;
+  TextEncoding forced = TextEncoding::kCp437;
+  if (EncodingIsForced(forced)) return forced;
   return utf8 ? TextEncoding::kUtf8 : TextEncoding::kCp437;
 }
 

@@ -59,6 +59,8 @@ class Utf8Check {
   void Feed(std::string_view chunk);
   /// True when everything fed is valid UTF-8 with at least one byte above 127.
   bool IsUtf8() const;
+  /// True once a byte was fed that is not UTF-8: more cannot change the answer.
+  bool Failed() const { return !valid_; }
 
  private:
   bool valid_ = true;
@@ -70,6 +72,9 @@ class Utf8Check {
 /// (`utf8`) or are not: UTF-8 or code page 437, unless the environment
 /// variable kEncodingVariable forces one of them for every file.
 TextEncoding ChooseEncoding(bool utf8);
+/// Whether kEncodingVariable forces the reading, which is then `forced`:
+/// a file's bytes need no check.
+bool EncodingIsForced(TextEncoding& forced);
 /// The reading of a short text such as a file name, by the same rule.
 TextEncoding EncodingOf(std::string_view bytes);
 /// "cp437" or "utf-8" (in any case, "utf8" too) reads every menu file so.

@@ -272,11 +272,28 @@ void CloseOpenFile(OpenFile& file) {
   close(file.fd);
 }
 
+// The file looked up last: a file is read a line at a time, and each line
+// asks for it more than once. Entries of the map keep their place until
+// erased, which forgets it.
+int g_found_number = -1;
+OpenFile* g_found = nullptr;
+
+void ForgetFound() {
+  g_found_number = -1;
+  g_found = nullptr;
+}
+
 OpenFile* FindOpenFile(int file, bool for_input) {
-  auto it = open_files.find(file);
-  if (it == open_files.end()) return nullptr;
-  if ((it->second.mode == FileMode::kInput) != for_input) return nullptr;
-  return &it->second;
+  OpenFile* found = g_found;
+  if (file != g_found_number || found == nullptr) {
+    auto it = open_files.find(file);
+    if (it == open_files.end()) return nullptr;
+    found = &it->second;
+    g_found_number = file;
+    g_found = found;
+  }
+  if ((found->mode == FileMode::kInput) != for_input) return nullptr;
+  return found;
 }
 
 }  // namespace
@@ -448,6 +465,7 @@ bool CommitTextFile(int file, std::string& why) {
   if (ok) KeepPending(open);
   UndoPending(open);
   if (open.fd >= 0) close(open.fd);
+  ForgetFound();
   open_files.erase(it);
   if (!ok) why = ReasonForErrno(saved);
   errno = saved;
@@ -475,6 +493,7 @@ int AddPendingOutput(int fd, const std::string& name, bool truncate, off_t lengt
     // Without a way to undo it, it is not written at all.
     if (!remove.empty()) unlink(remove.c_str());
     close(fd);
+    ForgetFound();
     open_files.erase(number);
     errno = EMFILE;
     return 0;
@@ -658,6 +677,13 @@ const char* FirstLineStop(OpenFile& file) {
   return file.buffer.get() + stop;
 }
 
+// True at the end of the file's data or at its Ctrl-Z.
+bool Ended(OpenFile& open) {
+  if (open.ended || !FillBuffer(open)) return true;
+  if (open.buffer[open.start] == kCtrlZ) open.ended = true;
+  return open.ended;
+}
+
 // Appends bytes to a line, keeping at most kLineLimit of them.
 void AppendCapped(std::string& text, const char* begin, const char* end) {
   size_t room = text.size() < kLineLimit ? kLineLimit - text.size() : 0;
@@ -673,7 +699,7 @@ bool ReadTextLine(int file, std::string& line) {
     OnRuntimeError(kErrBadFileNumber);
     return false;
   }
-  if (TextFileEnded(file)) return false;
+  if (Ended(*open)) return false;
   std::string& text = line;  // its storage is reused from line to line
   text.clear();
   while (FillBuffer(*open)) {
@@ -717,7 +743,7 @@ bool TextFileIsUtf8(int file) {
     size_t ctrl_z = chunk.find(kCtrlZ);
     check.Feed(chunk.substr(0, ctrl_z));
     open->start = open->end;
-    if (ctrl_z != std::string_view::npos) break;
+    if (ctrl_z != std::string_view::npos || check.Failed()) break;
   }
   if (chunks == 1) {
     // The whole file is in the read-ahead (most menu files are): the lines
@@ -741,10 +767,7 @@ void DropByteOrderMark(std::string& first_line, TextEncoding encoding) {
 
 bool TextFileEnded(int file) {
   OpenFile* open = FindOpenFile(file, true);
-  if (open == nullptr || open->ended) return true;
-  if (!FillBuffer(*open)) return true;
-  if (open->buffer[open->start] == kCtrlZ) open->ended = true;
-  return open->ended;
+  return open == nullptr || Ended(*open);
 }
 
 void WriteTextLine(int file, const std::string& line) { WriteTextBytes(file, line + "\r\n"); }
@@ -772,11 +795,13 @@ void CloseTextFile(int file) {
   auto it = open_files.find(file);
   if (it == open_files.end()) return;
   CloseOpenFile(it->second);
+  ForgetFound();
   open_files.erase(it);
 }
 
 void CloseAllTextFiles() {
   for (auto& [number, file] : open_files) CloseOpenFile(file);
+  ForgetFound();
   open_files.clear();
 }
 

@@ -27,7 +27,8 @@ int OpenTextFile(const std::string& name, FileMode mode);
 /// false, leaving `line` unchanged, at the end of the file or when the file
 /// is not open for input (error 52 to the trap).
 bool ReadTextLine(int file, std::string& line);
-/// Reads a file just opened for input to its end (or its Ctrl-Z) and goes
+/// Reads a file just opened for input to its end (its Ctrl-Z, or its first
+/// byte that is not UTF-8) and goes
 /// back to its start: true when its bytes are valid UTF-8 and hold a byte
 /// above 127 (core/display_text.h decides what that means for its reading).
 bool TextFileIsUtf8(int file);

@@ -237,8 +237,9 @@ void ReadMenuFile() {
   if (file == 0) return;  // exists but cannot be read: contributes nothing
   SetReadingPlace(entry.name, 0);
   if (std::string reason = TextFileDistrust(file); !reason.empty()) EndUntrusted(entry.name, reason);
-  // The file's reading is decided once, from all of its bytes.
-  entry.encoding = ChooseEncoding(TextFileIsUtf8(file));
+  // The file's reading is decided once, from all of its bytes (unless the
+  // environment forces it: then they are not read for it).
+  if (!EncodingIsForced(entry.encoding)) entry.encoding = ChooseEncoding(TextFileIsUtf8(file));
   MenuFileReading reading;
   reading.countAtOpen = gStore.selectionCount;
   reading.encoding = entry.encoding;

@@ -295,6 +295,37 @@ TEST_F(TextFileTest, CarriageReturnAsTheLastByteOfARead) {
   }
 }
 
+TEST_F(TextFileTest, TheEncodingCheckLeavesEveryLineToRead) {
+  // Files of one read and of several: the check stops at the first byte that
+  // is not UTF-8, or reads to the end, and the lines start at the beginning.
+  const std::string lines = [] {
+    std::string text;
+    while (text.size() < 150000) text += "echo " + std::to_string(text.size()) + "\r\n";
+    return text;
+  }();
+  struct Case {
+    std::string content;
+    bool utf8;
+  } cases[] = {
+      {"\xc3\xa9\r\n" + lines, true},              // valid, a byte above 127 in the first read
+      {lines + "\xc3\xa9\r\n", true},              // ... only in the last read
+      {"\xe9\r\n" + lines + "\xc3\xa9\r\n", false},  // not UTF-8 in the first read: the check stops there
+      {lines, false},                              // plain ASCII
+      {"\xe9\r\n", false},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    dir.Write("T.MNU", c.content);
+    int file = OpenTextFile("T.MNU", FileMode::kInput);
+    ASSERT_NE(file, 0);
+    EXPECT_EQ(TextFileIsUtf8(file), c.utf8) << c.content.size();
+    std::string line, all;
+    while (ReadTextLine(file, line)) all += line + "\r\n";
+    EXPECT_EQ(all, c.content) << c.content.size();
+    CloseTextFile(file);
+  }
+}
+
 TEST_F(TextFileTest, LinesAreWrittenWithCrLfAndReachTheFileAtOnce) {
   TempDir dir;
   int file = OpenTextFile("OUT.BAT", FileMode::kOutput);
