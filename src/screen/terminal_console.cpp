@@ -607,7 +607,7 @@ void TerminalConsole::Write(const std::string& text) {
   const int from = std::max(1, first - 1), to = std::min(columns_, last + 1);
   for (int column = from; column <= to; ++column) {
     if (column < first || column > last) {
-      const std::string& edge = CellAt(row_, column).text;
+      std::string_view edge = CellAt(row_, column).text;
       if (!unicode && edge.size() == 1) continue;
     }
     Draw(row_, column);
@@ -629,7 +629,7 @@ void TerminalConsole::LineEnd() {
 
 int TerminalConsole::ReadCell(int row, int column) {
   if (row < 1 || row > rows_ || column < 1 || column > columns_) return ' ';
-  const std::string& text = CellAt(row, column).text;
+  std::string_view text = CellAt(row, column).text;
   if (text.size() == 1) return static_cast<unsigned char>(text[0]);
   return text.size() == 2 && text[1] == '\0' ? 0 : kUnicodeCell;
 }

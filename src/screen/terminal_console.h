@@ -7,6 +7,7 @@
 // by DecodeInput.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -90,8 +91,30 @@ class TerminalConsole : public Console, public MouseDriver {
   int ReleaseCount(int button) override { return mouse_.ReleaseCount(button); }
 
  private:
+  // One display-text unit, kept in the cell itself: its marker and as much
+  // of a character and its marks as the terminal is ever sent (a unit cut at
+  // a character's start beyond that), so that a screen of cells takes no
+  // memory of its own for the text.
+  class CellText {
+   public:
+    CellText(const char* text = " ") { assign(std::string_view(text)); }
+    void assign(std::string_view text) {
+      size_t size = std::min(text.size(), sizeof bytes_);
+      while (size < text.size() && size > 2 && (static_cast<unsigned char>(text[size]) & 0xC0) == 0x80) --size;
+      std::copy_n(text.data(), size, bytes_);
+      size_ = static_cast<unsigned char>(size);
+    }
+    void assign(const std::string& text, size_t at, size_t length) { assign(std::string_view(text).substr(at, length)); }
+    operator std::string_view() const { return {bytes_, size_}; }
+    size_t size() const { return size_; }
+    char operator[](size_t at) const { return bytes_[at]; }
+
+   private:
+    char bytes_[2 + kGlyphBytes];  // the marker's two bytes and what the output sends
+    unsigned char size_ = 0;
+  };
   struct Cell {
-    std::string text = " ";  // one display-text unit
+    CellText text = " ";  // one display-text unit
     unsigned char fg = 7;
     unsigned char bg = 0;
   };

@@ -28,6 +28,9 @@ CursesStyle StyleFor(int foreground, int background, ColourMode mode);
 /// The curses colour number of a PC colour number 0..15 (8..15 only in kSixteen).
 int CursesColourOf(int pc_colour);
 
+/// The most bytes of a character and its marks that one cell sends.
+constexpr std::size_t kGlyphBytes = 15;
+
 /// What the terminal is sent for one cell of the record.
 struct TerminalGlyph {
   std::string text;  // UTF-8 in a UTF-8 locale; otherwise one ASCII byte, a line-drawing letter with `acs`
@@ -73,7 +76,7 @@ class TerminalOutput {
   // A glyph as it is sent: its bytes (a character and a few marks), the
   // columns it takes, and whether it comes from the alternate set.
   struct Glyph {
-    char bytes[15] = {' '};
+    char bytes[kGlyphBytes] = {' '};
     std::uint8_t size = 1;
     std::uint8_t width = 1;
     bool alternate = false;
