@@ -2,6 +2,7 @@
 #include "core/store.h"
 
 #include <memory>
+#include <new>
 
 #include "core/error_trap.h"
 
@@ -13,8 +14,10 @@ Settings gSettings;
 void ResetModel() {
   // Rebuilt in place: assigning a new MenuStore would put a temporary of
   // the whole model (over 130 KB) on the stack.
+  // Default-initialised, not value-initialised: the tables' unused entries
+  // are not zeroed, so their memory stays untouched.
   std::destroy_at(&gStore);
-  std::construct_at(&gStore);
+  ::new (static_cast<void*>(&gStore)) MenuStore;
   gSettings = Settings();
   gStore.keys[0].label = "OFF";
 }

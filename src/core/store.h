@@ -5,6 +5,10 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <cstdlib>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -69,15 +73,55 @@ struct FunctionKey {
   int line = 0;              // the line of its menu file that bound it
 };
 
+/// A table of `Size` entries whose memory is set aside once, at full
+/// capacity; an entry is made when it is first reached, so that the memory
+/// of entries never used is never touched. Entries keep their place.
+template <typename T, std::size_t Size>
+class Table {
+ public:
+  Table() = default;
+  Table(const Table& other) { *this = other; }
+  Table& operator=(const Table& other) {
+    if (this == &other) return *this;
+    for (std::size_t at = 0; at < other.made_; ++at) (*this)[at] = other.Item(at);
+    for (std::size_t at = other.made_; at < made_; ++at) Item(at) = T{};
+    return *this;
+  }
+  ~Table() {
+    for (std::size_t at = 0; at < made_; ++at) std::destroy_at(&Item(at));
+  }
+
+  static constexpr std::size_t size() { return Size; }
+  T& operator[](std::size_t at) {
+    if (at >= made_) Make(at);
+    return Item(at);
+  }
+  const T& operator[](std::size_t at) const {
+    static const T kUnused{};
+    return at < made_ ? Item(at) : kUnused;
+  }
+
+ private:
+  T& Item(std::size_t at) { return *std::launder(reinterpret_cast<T*>(storage_) + at); }
+  const T& Item(std::size_t at) const { return *std::launder(reinterpret_cast<const T*>(storage_) + at); }
+  void Make(std::size_t at) {
+    if (at >= Size) std::abort();  // beyond the capacity
+    for (; made_ <= at; ++made_) std::construct_at(reinterpret_cast<T*>(storage_) + made_);
+  }
+
+  std::size_t made_ = 0;  // entries 0..made_-1 exist
+  alignas(T) unsigned char storage_[Size * sizeof(T)];
+};
+
 struct MenuStore {
   std::array<MenuFileEntry, kMaxMenuFiles + 1> files;  // 1..20; entry 0 carries nothing
   int fileCount = 0;
   int currentFile = 1;
 
-  std::array<Selection, kMaxSelections + 1> selections;  // entry 0: title from the tree build on
+  Table<Selection, kMaxSelections + 1> selections;  // entry 0: title from the tree build on
   int selectionCount = 0;
 
-  std::array<Menu, kMaxMenus + 1> menus;  // 1..150; menu 1 is the root
+  Table<Menu, kMaxMenus + 1> menus;  // 1..150; menu 1 is the root
   int menuCount = 0;
 
   std::array<MenuWindow, kMaxWindows + 1> windows;  // level 0 holds only zeros
