@@ -402,7 +402,10 @@ bool TerminalConsole::CheckTerminal(std::string& why) {
     height = tigetnum("lines");
     width = tigetnum("cols");
   }
-  del_curterm(cur_term);
+  if (!addressable || height < kMinTerminalRows || width < kMinTerminalColumns) {
+    del_curterm(cur_term);
+  }
+  // Otherwise the entry stays set up for the console, which need not read it again.
   if (!addressable) {
     why = std::string("quendril: the terminal type \"") + term +
           "\" cannot place the cursor; a terminal that can is needed";
@@ -438,7 +441,7 @@ TerminalConsole::TerminalConsole() {
   // terminfo describes the terminal; the modes are set here directly: no
   // curses screens are kept, the drawing is the output layer's own.
   int error = 0;
-  if (setupterm(nullptr, STDOUT_FILENO, &error) != 0) {
+  if (cur_term == nullptr && setupterm(nullptr, STDOUT_FILENO, &error) != 0) {
     g_active = 0;
     g_console = nullptr;
     RemoveHandlers();
