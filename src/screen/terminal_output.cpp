@@ -407,6 +407,14 @@ void TerminalOutput::ClearScreen() {
   known_ = true;
 }
 
+// Whether a cell of `row` differs from what is shown.
+bool TerminalOutput::RowDiffers(int row) {
+  for (int c = 0; c < columns_; ++c) {
+    if (!(Wanted(row, c) == Shown(row, c))) return true;
+  }
+  return false;
+}
+
 // Draws the cells of `row` that differ from what is shown; with `only`, just
 // those that look so.
 void TerminalOutput::DrawRow(int row, const Look* only) {
@@ -492,6 +500,22 @@ void TerminalOutput::Compose(int row, int column, int visibility) {
     if (own >= 0 && row_changed_[static_cast<size_t>(own)] != 0) DrawRow(own, &first);
     for (int r = 0; r < rows_; ++r) {
       if (r != own && row_changed_[static_cast<size_t>(r)] != 0) DrawRow(r, &first);
+    }
+  }
+  // The rest top to bottom; a few rows (a key's update, an animation step)
+  // nearest to the cursor first, since the moves between them are then short.
+  int changed = 0;
+  for (int r = 0; r < rows_; ++r) changed += row_changed_[static_cast<size_t>(r)] != 0 ? 1 : 0;
+  if (changed <= kFewRows) {
+    for (int left = changed; left > 0; --left) {
+      int next = -1;
+      for (int r = 0; r < rows_; ++r) {
+        if (row_changed_[static_cast<size_t>(r)] == 0 || !RowDiffers(r)) continue;
+        if (next < 0 || (cursor_row_ >= 0 && std::abs(r - cursor_row_) < std::abs(next - cursor_row_))) next = r;
+      }
+      if (next < 0) break;
+      DrawRow(next, nullptr);
+      row_changed_[static_cast<size_t>(next)] = 0;
     }
   }
   for (int r = 0; r < rows_; ++r) {

@@ -101,6 +101,8 @@ class TerminalOutput {
   Look LookOf(int foreground, int background) const;
   void ClearScreen();
   void DrawRow(int row, const Look* only);
+  bool RowDiffers(int row);
+  static constexpr int kFewRows = 3;
   void MoveTo(int row, int column);
   std::string CheapestMove(int row, int column) const;
   bool Across(int from, int column, std::string& best) const;

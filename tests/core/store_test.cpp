@@ -2,6 +2,8 @@
 // check that raises the limit error.
 #include "core/store.h"
 
+#include <memory>
+
 #include "core/error_trap.h"
 #include "support/fixture.h"
 
@@ -22,6 +24,23 @@ TEST_F(StoreTest, TablesHoldTheirCapacityPlusEntryZero) {
   EXPECT_EQ(kLabelLimit, 60);
   EXPECT_EQ(kMenuNameLimit, 58);
   EXPECT_EQ(kBaseNameLimit, 8);
+}
+
+TEST_F(StoreTest, TableEntriesKeepTheirPlaceAndCopyWhole) {
+  Selection& first = gStore.selections[1];
+  first.path = "\\A";
+  gStore.selections[700].path = "\\Z";  // reaching the last entry moves none before it
+  EXPECT_EQ(&first, &gStore.selections[1]);
+  EXPECT_EQ(first.path, "\\A");
+  const MenuStore& model = gStore;
+  EXPECT_EQ(model.menus[150].itemCount, 0) << "an entry never reached reads as a new one";
+  auto made = std::make_unique<MenuStore>(gStore);
+  MenuStore& copy = *made;
+  EXPECT_EQ(copy.selections[1].path, "\\A");
+  EXPECT_EQ(copy.selections[700].path, "\\Z");
+  copy.selections[1].path = "\\B";
+  copy = gStore;
+  EXPECT_EQ(copy.selections[1].path, "\\A");
 }
 
 TEST_F(StoreTest, ResetGivesEveryStartingValue) {

@@ -367,5 +367,23 @@ TEST_F(TerminalOutputTest, AMovedBarChangesTheColoursOnceWithShortMoves) {
   EXPECT_EQ(Frame(), "\b2\x1b[2;3Haaaa\n\x1b[3G\x1b[30;47maaaa");
 }
 
+TEST_F(TerminalOutputTest, AFewChangedRowsGoNearestFirst) {
+  Use("xterm-256color", ColourMode::kSixteen);
+  auto bar_on = [this](int bar, const char* count) {
+    for (int r = 0; r <= 3; ++r) {
+      for (int c = 2; c < 6; ++c) Put(r, c, r == bar ? Wanted{Glyph("a"), 0, 7} : Wanted{Glyph("a"), 7, 0});
+    }
+    Put(4, 3, Wanted{Glyph(count)});
+  };
+  bar_on(0, "1");
+  Frame();
+  bar_on(1, "2");
+  Frame();  // ends after the bar, in its colours
+  bar_on(3, "4");
+  // The new bar first (its colours are set), then the count one row below
+  // it before the old bar's row, three rows up.
+  EXPECT_EQ(Frame(), "\x1b[4;3Haaaa\n\b\b\b\x1b[37;40m4\x1b[2;3Haaaa");
+}
+
 }  // namespace
 }  // namespace quendril
