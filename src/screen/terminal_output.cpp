@@ -388,7 +388,13 @@ void TerminalOutput::MoveTo(int row, int column) {
 
 void TerminalOutput::EmitRun(const Glyph& glyph, int count) {
   std::string repeat;
-  if (rep_ != nullptr && count > 1 && glyph.width == 1) repeat = Parameterised(rep_, 'A', count).substr(1);
+  // Only a glyph of one character is repeated: terminals repeat the base
+  // character of one with combining marks and drop the marks.
+  bool one_character = std::count_if(glyph.bytes, glyph.bytes + glyph.size,
+                                     [](char b) { return (static_cast<unsigned char>(b) & 0xC0) != 0x80; }) == 1;
+  if (rep_ != nullptr && count > 1 && glyph.width == 1 && one_character) {
+    repeat = Parameterised(rep_, 'A', count).substr(1);
+  }
   if (!repeat.empty() && glyph.size + repeat.size() < static_cast<size_t>(count) * glyph.size) {
     out_.append(glyph.bytes, glyph.size);
     out_ += repeat;

@@ -21,6 +21,14 @@
 namespace quendril {
 namespace {
 
+// The bytes of the first character of a UTF-8 text: its lead byte and the
+// continuation bytes after it.
+size_t FirstCharacterSize(const std::string& text) {
+  size_t n = text.empty() ? 0 : 1;
+  while (n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) ++n;
+  return n;
+}
+
 // What one cell of the emulated terminal shows.
 struct Shown {
   std::string text = " ";
@@ -144,7 +152,10 @@ class Emulator {
       case 'A': row -= arg(0, 1); break;
       case 'B': row += arg(0, 1); break;
       case 'b': {
-        std::string repeated = last_;  // the character with its marks
+        // Terminals repeat the last character without its combining marks
+        // (xterm keeps only the base character), so a glyph with marks must
+        // never be sent as a repeat.
+        std::string repeated = last_.substr(0, FirstCharacterSize(last_));
         for (int n = arg(0, 1); n > 0; --n) Print(repeated), last_cell_->text = repeated;
         break;
       }
