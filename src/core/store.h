@@ -93,7 +93,7 @@ class Table {
 
   static constexpr std::size_t size() { return Size; }
   T& operator[](std::size_t at) {
-    if (at >= made_) Make(at);
+    if (at >= made_) [[unlikely]] Make(at);
     return Item(at);
   }
   const T& operator[](std::size_t at) const {
@@ -104,7 +104,7 @@ class Table {
  private:
   T& Item(std::size_t at) { return *std::launder(reinterpret_cast<T*>(storage_) + at); }
   const T& Item(std::size_t at) const { return *std::launder(reinterpret_cast<const T*>(storage_) + at); }
-  void Make(std::size_t at) {
+  [[gnu::noinline, gnu::cold]] void Make(std::size_t at) {
     if (at >= Size) std::abort();  // beyond the capacity
     for (; made_ <= at; ++made_) std::construct_at(reinterpret_cast<T*>(storage_) + made_);
   }
