@@ -203,34 +203,15 @@ void RemoveHandlers() {
 
 bool Usable(const char* capability) { return capability != nullptr && capability != reinterpret_cast<char*>(-1); }
 
-// tputs hands over one character at a time: padding ($<2>) becomes what
-// the terminal needs instead of reaching it as text.
-std::string* g_sink = nullptr;
-
-int ToSink(int c) {
-  g_sink->push_back(static_cast<char>(c));
-  return c;
-}
-
-std::string Expanded(const char* text) {
-  std::string result;
-  if (text == nullptr) return result;
-  std::string* saved = g_sink;
-  g_sink = &result;
-  tputs(text, 1, ToSink);
-  g_sink = saved;
-  return result;
-}
-
 std::string Capability(const char* name) {
   const char* text = tigetstr(name);
-  return Usable(text) ? Expanded(text) : std::string();
+  return Usable(text) ? ExpandPadding(text) : std::string();
 }
 
 // The text that moves the cursor to `row` (0-based), column 0.
 std::string CursorTo(int row) {
   if (!Usable(cursor_address)) return "\r\n";
-  return Expanded(tiparm(cursor_address, row, 0));
+  return ExpandPadding(tiparm(cursor_address, row, 0));
 }
 
 // Prepares what a signal handler writes: attributes off, the cursor shown
@@ -488,7 +469,7 @@ TerminalConsole::TerminalConsole() {
   // an earlier program is reset (the output enables the alternate
   // character set with its first clear).
   if (const char* region = tigetstr("csr"); Usable(region)) {
-    std::string reset = Expanded(tiparm(region, 0, g_lines - 1));
+    std::string reset = ExpandPadding(tiparm(region, 0, g_lines - 1));
     WriteAll(reset.data(), reset.size());
   }
 

@@ -28,7 +28,9 @@ int ToSink(int c) {
   return c;
 }
 
-std::string Expanded(const char* text) {
+}  // namespace
+
+std::string ExpandPadding(const char* text) {
   std::string result;
   if (text == nullptr) return result;
   std::string* saved = g_sink;
@@ -37,6 +39,8 @@ std::string Expanded(const char* text) {
   g_sink = saved;
   return result;
 }
+
+namespace {
 
 bool Usable(const char* capability) {
   return capability != nullptr && capability != reinterpret_cast<const char*>(-1);
@@ -47,13 +51,13 @@ const char* StringCapability(const char* name) {
   return Usable(text) ? text : nullptr;
 }
 
-std::string Text(const char* name) { return Expanded(StringCapability(name)); }
+std::string Text(const char* name) { return ExpandPadding(StringCapability(name)); }
 
 bool Flag(const char* name) { return tigetflag(name) > 0; }
 
 std::string Parameterised(const char* capability, int a, int b = 0) {
   if (capability == nullptr) return {};
-  return Expanded(tiparm(capability, a, b));
+  return ExpandPadding(tiparm(capability, a, b));
 }
 
 // A `rep` that sends its character first and then a count that does not

@@ -28,6 +28,10 @@ CursesStyle StyleFor(int foreground, int background, ColourMode mode);
 /// The curses colour number of a PC colour number 0..15 (8..15 only in kSixteen).
 int CursesColourOf(int pc_colour);
 
+/// A terminfo string as the terminal is to be sent it: padding such as
+/// `$<5>` turned by tputs into what the terminal needs, never sent as text.
+std::string ExpandPadding(const char* text);
+
 /// The most bytes of a character and its marks that one cell sends.
 constexpr std::size_t kGlyphBytes = 15;
 
