@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <string>
 
 #include "core/display_text.h"
 #include "core/error_trap.h"
@@ -113,16 +115,22 @@ bool CopyChosenBlock(Output& output, const std::string& menu_file, TextEncoding 
   return found;
 }
 
-// Ends the program with a message naming the batch file that cannot be
-// written and why, so that a failed run does not look like a finished one.
-[[noreturn]] void ReportUnwritableBatchFile(const MenuFileEntry& file, const std::string& reason) {
+// Ends the program on a cleared screen with `lines`, the cursor shown, so
+// that a failed run does not look like a finished one.
+[[noreturn]] void EndWithMessage(std::initializer_list<std::string> lines) {
   Console& console = TheConsole();
   SetColours(console, kNormalColours);
   console.Clear();
   console.ShowCursor(true);
-  PrintMessageLine("Cannot write the batch file " + NameToDisplay(file.outputName));
-  PrintMessageLine("named in " + NameToDisplay(file.name) + ": " + reason + ".");
+  for (const std::string& line : lines) PrintMessageLine(line);
   EndProgram();
+}
+
+// Ends the program with a message naming the batch file that cannot be
+// written and why, so that a failed run does not look like a finished one.
+[[noreturn]] void ReportUnwritableBatchFile(const MenuFileEntry& file, const std::string& reason) {
+  EndWithMessage({"Cannot write the batch file " + NameToDisplay(file.outputName),
+                  "named in " + NameToDisplay(file.name) + ": " + reason + "."});
 }
 
 
@@ -147,12 +155,7 @@ int OpenMenuFileAgain(const std::string& menu_file) {
   int input = OpenTextFile(menu_file, FileMode::kInput);
   if (input == 0) return 0;
   if (std::string reason = TextFileDistrust(input); !reason.empty()) {
-    Console& console = TheConsole();
-    SetColours(console, kNormalColours);
-    console.Clear();
-    console.ShowCursor(true);
-    PrintMessageLine("MenuFile not Trusted!  " + NameToDisplay(menu_file) + ": " + reason + ".");
-    EndProgram();
+    EndWithMessage({"MenuFile not Trusted!  " + NameToDisplay(menu_file) + ": " + reason + "."});
   }
   return input;
 }
@@ -179,12 +182,7 @@ std::string AbsolutePath(const std::string& path) {
 // A report that cannot be written is said, and the run ends as an error:
 // the calling script must not take it for the user leaving.
 [[noreturn]] void ReportUnwritableReport(const std::string& report, const std::string& reason) {
-  Console& console = TheConsole();
-  SetColours(console, kNormalColours);
-  console.Clear();
-  console.ShowCursor(true);
-  PrintMessageLine("Cannot write the report file " + NameToDisplay(report) + ": " + reason + ".");
-  EndProgram();
+  EndWithMessage({"Cannot write the report file " + NameToDisplay(report) + ": " + reason + "."});
 }
 
 // Opens the report and writes its head: where this round's lines begin in
