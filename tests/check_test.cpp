@@ -29,6 +29,12 @@ class CheckTest : public QuendrilTest {
 
 std::string Many(char c, int n) { return std::string(static_cast<size_t>(n), c); }
 
+std::string Repeated(const std::string& text, int n) {
+  std::string all;
+  while (n-- > 0) all += text;
+  return all;
+}
+
 std::string Selections(int count) {
   std::string text;
   for (int i = 1; i <= count; ++i) text += "*\\S" + std::to_string(100 + i) + "\nX\n";
@@ -62,9 +68,11 @@ TEST_F(CheckTest, EachFindingHasItsLineAndStatus) {
        "M.MNU:3: warning: column 5 is not part of the key number: this line binds F2 (for F5 write *FKEY5 or "
        "*FKE 5)\n",
        1},
+      {"a finding after many command lines", "*\\A\nX\n" + Repeated("echo x\r\n\n", 3000) + "*XYZ\n",
+       "M.MNU:6003: error: unknown directive *XYZ: ignored\n", 2},
       {"a linked file missing", "*\\A\nX\n*LIN=NONE\n", "M.MNU:3: error: linked menu file NONE.MNU not found\n", 2},
-      {"a link to a loaded file", "*\\A\nX\n*JOIN M\n", "M.MNU:3: warning: M.MNU is already loaded: the link is dropped\n",
-       1},
+      {"a link to a loaded file", "*\\A\nX\n*JOIN M\n",
+       "M.MNU:3: warning: M.MNU is already loaded: the link is dropped\n", 1},
       {"a selection without command lines", "*\\A\n*NOT=n\n\n*\\B\nX\n*FKE 1=K\n*END\n",
        "M.MNU:1: warning: \\A has no command lines\nM.MNU:6: warning: F1 has no command lines\n", 1},
       {"a note cut", "*\\A\n*NOT=" + Many('n', 80) + "\nX\n",
@@ -74,15 +82,14 @@ TEST_F(CheckTest, EachFindingHasItsLineAndStatus) {
       {"a menu name cut", "*\\" + Many('m', 59) + "\\A\nX\n",
        "M.MNU:1: warning: menu name cut to its first 58 characters: \"" + Many('m', 58) + "\"\n", 1},
       {"a title cut", "*TIT=" + Many('t', 73) + "\n*\\A\nX\n",
-       "M.MNU:1: warning: title cut to its first 72 characters on a screen of 80 columns: \"" + Many('t', 72) +
-           "\"\n",
+       "M.MNU:1: warning: title cut to its first 72 characters on a screen of 80 columns: \"" + Many('t', 72) + "\"\n",
        1},
       {"a key label cut", "*FKE 3=" + Many('k', 78) + "\nX\n*\\A\nX\n",
-       "M.MNU:1: warning: key label cut to its first 77 characters in the key bar of 80 columns: \"" +
-           Many('k', 77) + "\"\n",
+       "M.MNU:1: warning: key label cut to its first 77 characters in the key bar of 80 columns: \"" + Many('k', 77) +
+           "\"\n",
        1},
-      {"51 items in a menu", Selections(51),
-       "M.MNU:101: error: limit of 50 items in a menu, passed in the root menu\n", 2},
+      {"51 items in a menu", Selections(51), "M.MNU:101: error: limit of 50 items in a menu, passed in the root menu\n",
+       2},
       {"a 21st window", "*\\1\\2\\3\\4\\5\\6\\7\\8\\9\\10\\11\\12\\13\\14\\15\\16\\17\\18\\19\\20\\X\nX\n",
        "M.MNU:1: error: limit of 20 open windows, passed at the menu ◄20► (it would end the run when opened)\n", 2},
       {"a 701st selection", Selections(701),
@@ -108,8 +115,8 @@ TEST_F(CheckTest, EachFindingHasItsLineAndStatus) {
        "M.MNU:1: warning: output name KIOSK-OUTPUT.BAT is cut to KIOSK-OU.BAT\n", 1},
       {"an output directory missing", "*OUT=NODIR\\GO.BAT\n*\\A\nX\n",
        "M.MNU:1: error: the directory of the output file NODIR\\GO.BAT does not exist\n", 2},
-      {"no selection", "*TIT=Empty\n", "quendril: error: no menu information was found: no selection line in any file read\n",
-       2},
+      {"no selection", "*TIT=Empty\n",
+       "quendril: error: no menu information was found: no selection line in any file read\n", 2},
   };
   for (const Case& c : cases) {
     TempDir dir;

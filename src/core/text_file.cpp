@@ -691,7 +691,52 @@ void AppendCapped(std::string& text, const char* begin, const char* end) {
   text.append(begin, count < room ? count : room);
 }
 
+// The number of LF bytes in [begin, end), sixteen at a time: a file of a
+// million lines is counted in about the time it takes to read it.
+size_t CountLineFeeds(const char* begin, const char* end) {
+  typedef unsigned char Bytes16 __attribute__((vector_size(16)));
+  const Bytes16 lf = {'\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n'};
+  size_t count = 0;
+  while (end - begin >= 16) {
+    // Each lane counts up to 255 before the lanes are added up.
+    Bytes16 lanes = {};
+    for (int round = 0; round < 255 && end - begin >= 16; ++round, begin += 16) {
+      Bytes16 bytes;
+      std::memcpy(&bytes, begin, sizeof bytes);
+      lanes -= reinterpret_cast<Bytes16>(bytes == lf);  // a match is all ones: minus -1
+    }
+    for (int lane = 0; lane < 16; ++lane) count += lanes[lane];
+  }
+  for (; begin < end; ++begin) count += *begin == '\n';
+  return count;
+}
+
 }  // namespace
+
+size_t SkipLinesWithout(int file, char mark) {
+  OpenFile* open = FindOpenFile(file, true);
+  size_t skipped = 0;
+  if (open == nullptr) return skipped;
+  // The read position is always at the start of a line.
+  while (!open->ended && FillBuffer(*open)) {
+    const char* base = open->buffer.get();
+    const char* from = base + open->start;
+    const char* stop = base + NextOf(*open, kCtrlZ, open->next_ctrl_z);
+    if (const void* marked = std::memchr(from, mark, static_cast<size_t>(stop - from))) {
+      stop = static_cast<const char*>(marked);
+    }
+    // Whole lines end at the last LF before the stop. A CR only ever ends a
+    // line before an LF, a Ctrl-Z or the end of the file, so in between the
+    // lines are exactly the LFs.
+    const void* last_lf = memrchr(from, '\n', static_cast<size_t>(stop - from));
+    if (last_lf == nullptr) break;
+    const char* after = static_cast<const char*>(last_lf) + 1;
+    skipped += CountLineFeeds(from, after);
+    open->start = static_cast<size_t>(after - base);
+    if (open->start < open->end) break;  // a line for ReadTextLine comes next
+  }
+  return skipped;
+}
 
 bool ReadTextLine(int file, std::string& line) {
   OpenFile* open = FindOpenFile(file, true);

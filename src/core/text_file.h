@@ -7,6 +7,7 @@
 // Failures go to the error trap with the system's error numbers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -27,6 +28,11 @@ int OpenTextFile(const std::string& name, FileMode mode);
 /// false, leaving `line` unchanged, at the end of the file or when the file
 /// is not open for input (error 52 to the trap).
 bool ReadTextLine(int file, std::string& line);
+/// Passes over the lines ahead that do not hold `mark`, as ReadTextLine would
+/// read them one by one, and returns how many. It stops before a line that
+/// holds `mark` or a Ctrl-Z, before the file's last line when no LF ends it,
+/// and wherever a line runs past the read-ahead: ReadTextLine reads those.
+size_t SkipLinesWithout(int file, char mark);
 /// Reads a file just opened for input to its end (its Ctrl-Z, or its first
 /// byte that is not UTF-8) and goes
 /// back to its start: true when its bytes are valid UTF-8 and hold a byte

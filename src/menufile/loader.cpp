@@ -257,6 +257,9 @@ void ReadMenuFile() {
     }
     if (first) DropByteOrderMark(raw, reading.encoding);
     refused = !ReadMenuLine(raw, reading);
+    // A line without "*" is a command line, and once its block has one the
+    // next ones change nothing but the line count: they are only counted.
+    if (!refused && reading.block.hasCommands) TheFindings().line += static_cast<int>(SkipLinesWithout(file, '*'));
   }
   if (!refused) EndMenuFileReading(reading);  // refused: the rest of the file is discarded
   CloseTextFile(file);

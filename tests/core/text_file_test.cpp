@@ -326,6 +326,77 @@ TEST_F(TextFileTest, TheEncodingCheckLeavesEveryLineToRead) {
   }
 }
 
+TEST_F(TextFileTest, SkippingLinesWithoutAMarkPassesOverWhatReadingWouldRead) {
+  // Skips and reads taken in turn meet exactly the lines that reading alone
+  // meets, in order, and a line holding the mark is always read, never skipped.
+  auto many = [](const std::string& ending) {
+    std::string text;
+    for (int n = 0; text.size() < 200000; ++n) {
+      text += n % 997 == 0 ? "*\\Selection " : n % 1009 == 0 ? "data\rwith a CR " : "echo ";
+      text += std::to_string(n) + ending;
+      if (n % 101 == 0) text += ending;  // an empty line
+    }
+    return text;
+  };
+  const std::string contents[] = {
+      "A\r\nB\r\n",
+      "A\nB",
+      "A\n\r\n\nB\n",
+      "",
+      "\r\n",
+      "A\r\nB\r\n\x1a",
+      "A\r\n\x1a"
+      "B\r\n",
+      "A\x1a"
+      "B",
+      "A\r\x1a",
+      "\x1a",
+      "A\r",
+      "A\rB\r\n",
+      "*A\nB\n*C\nD\n",
+      "A\nB\n*\n",
+      "*\n\n\nB\n",
+      many("\r\n"),
+      many("\n"),
+      many("\n") + "last without LF",
+      many("\r\n") + "\x1a" + many("\n"),
+      many("\n") + std::string(70000, 'x') + "\n*\n" + many("\n"),  // a line longer than the read-ahead
+      "A\n" + std::string(9000, '\n') + "*\n",                      // empty lines: every byte counts
+  };
+  TempDir dir;
+  for (const std::string& content : contents) {
+    SCOPED_TRACE(::testing::PrintToString(content.substr(0, 20)) + " of " + std::to_string(content.size()));
+    dir.Write("T.MNU", content);
+    std::vector<std::string> lines;
+    int file = OpenTextFile("T.MNU", FileMode::kInput);
+    ASSERT_NE(file, 0);
+    for (std::string line; ReadTextLine(file, line);) lines.push_back(line);
+    CloseTextFile(file);
+
+    file = OpenTextFile("T.MNU", FileMode::kInput);
+    size_t at = 0, skipped = 0;
+    for (;;) {
+      const size_t count = SkipLinesWithout(file, '*');
+      ASSERT_LE(at + count, lines.size());
+      for (size_t i = at; i < at + count; ++i) ASSERT_EQ(lines[i].find('*'), std::string::npos) << "line " << i + 1;
+      at += count;
+      skipped += count;
+      if (TextFileEnded(file)) break;
+      std::string line;
+      ASSERT_TRUE(ReadTextLine(file, line));
+      ASSERT_LT(at, lines.size());
+      ASSERT_EQ(line, lines[at]) << "line " << at + 1;
+      ++at;
+    }
+    EXPECT_EQ(at, lines.size());
+    // In the long files nearly every line is skipped.
+    if (content.size() > 100000) {
+      EXPECT_GT(skipped, lines.size() * 9 / 10);
+    }
+    CloseTextFile(file);
+  }
+}
+
 TEST_F(TextFileTest, LinesAreWrittenWithCrLfAndReachTheFileAtOnce) {
   TempDir dir;
   int file = OpenTextFile("OUT.BAT", FileMode::kOutput);
