@@ -478,6 +478,10 @@ TerminalConsole::TerminalConsole() {
   cells_.assign(static_cast<size_t>(rows_ * columns_), Cell{});
   output_.Start(colour_mode_);
   output_.SetSize(g_lines, g_columns);
+  for (int code = 0; code < 256; ++code) {
+    const char byte = static_cast<char>(code);
+    byte_glyphs_.push_back(output_.Prepare(TerminalGlyphOf(std::string_view(&byte, 1), {}, {}, utf8_)));
+  }
   mouse_.SetBounds(rows_, columns_);
   ComposeRestore();
   DrawAll();
@@ -523,7 +527,12 @@ TerminalGlyph TerminalConsole::GlyphAt(int row, int column) const {
 
 void TerminalConsole::Draw(int row, int column) {
   const Cell& cell = CellAt(row, column);
-  output_.Put(row - 1, column - 1, GlyphAt(row, column), cell.fg, cell.bg);  // beyond a smaller terminal: dropped
+  // beyond a smaller terminal: dropped
+  if (cell.text.size() == 1 && !byte_glyphs_.empty()) {
+    output_.Put(row - 1, column - 1, byte_glyphs_[static_cast<unsigned char>(cell.text[0])], cell.fg, cell.bg);
+  } else {
+    output_.Put(row - 1, column - 1, GlyphAt(row, column), cell.fg, cell.bg);
+  }
   dirty_ = true;
 }
 

@@ -140,6 +140,9 @@ class TerminalConsole : public Console, public MouseDriver {
   ColourMode colour_mode_ = ColourMode::kNone;
   bool any_character_ = false;  // text entry: characters beyond code page 437 are keys
   TerminalOutput output_;
+  // What the output sends for each one-byte unit (a code page 437
+  // character), prepared once: most cells hold one.
+  std::vector<TerminalOutput::Glyph> byte_glyphs_;
   std::string pending_;           // input bytes not decoded yet
   long long pending_since_ms_ = 0;
   bool mouse_news_ = false;  // a mouse report came in since the last wait

@@ -55,7 +55,7 @@ std::string Text(const char* name) { return ExpandPadding(StringCapability(name)
 
 bool Flag(const char* name) { return tigetflag(name) > 0; }
 
-std::string Parameterised(const char* capability, int a, int b = 0) {
+std::string Format(const char* capability, int a, int b = 0) {
   if (capability == nullptr) return {};
   return ExpandPadding(tiparm(capability, a, b));
 }
@@ -65,7 +65,7 @@ std::string Parameterised(const char* capability, int a, int b = 0) {
 bool RepeatsAnyGlyph(const char* rep) {
   if (rep == nullptr) return false;
   for (int count : {2, 9, 80}) {
-    std::string a = Parameterised(rep, 'A', count), b = Parameterised(rep, 'B', count);
+    std::string a = Format(rep, 'A', count), b = Format(rep, 'B', count);
     if (a.size() < 2 || a[0] != 'A' || b[0] != 'B' || a.compare(1, std::string::npos, b, 1) != 0) return false;
   }
   return true;
@@ -99,8 +99,32 @@ int OldStyleColour(int colour) {
 
 }  // namespace
 
+// A capability's text for its parameters, formatted once. One that reads
+// a static variable (%g with A to Z) may give another text each time and
+// is formatted at each use.
+const std::string& TerminalOutput::Parameterised(const char* capability, int a, int b) const {
+  static constexpr size_t kSlots = 64;
+  if (formatted_.size() != kSlots) formatted_.resize(kSlots);
+  const auto key = reinterpret_cast<std::uintptr_t>(capability);
+  Formatted& slot = formatted_[(key * 31 + static_cast<unsigned>(a) * 131 + static_cast<unsigned>(b)) % kSlots];
+  if (slot.capability == capability && slot.a == a && slot.b == b && capability != nullptr) return slot.text;
+  slot.capability = nullptr;
+  slot.text = Format(capability, a, b);
+  bool reads_static = false;
+  for (const char* at = capability; at != nullptr && (at = std::strstr(at, "%g")) != nullptr; at += 2) {
+    reads_static = reads_static || (at[2] >= 'A' && at[2] <= 'Z');
+  }
+  if (!reads_static) slot.capability = capability, slot.a = a, slot.b = b;
+  return slot.text;
+}
+
 void TerminalOutput::Start(ColourMode mode) {
   mode_ = mode;
+  formatted_.clear();  // the capabilities are another terminal's now
+  for (int foreground = 0; foreground < 16; ++foreground) {
+    for (int background = 0; background < 8; ++background)
+      looks_[foreground][background] = LookOf(foreground, background);
+  }
   clear_ = Text("clear");
   sgr0_ = Text("sgr0");
   bold_ = Text("bold");
@@ -186,7 +210,7 @@ TerminalOutput::Look TerminalOutput::LookOf(int foreground, int background) cons
   return look;
 }
 
-TerminalOutput::Glyph TerminalOutput::GlyphFor(const TerminalGlyph& glyph) const {
+TerminalOutput::Glyph TerminalOutput::Prepare(const TerminalGlyph& glyph) const {
   Glyph sent;
   sent.width = static_cast<std::uint8_t>(std::clamp(glyph.width, 0, 2));
   if (glyph.acs && !glyph.text.empty()) {
@@ -204,9 +228,9 @@ TerminalOutput::Glyph TerminalOutput::GlyphFor(const TerminalGlyph& glyph) const
   return sent;
 }
 
-void TerminalOutput::Put(int row, int column, const TerminalGlyph& glyph, int foreground, int background) {
+void TerminalOutput::Put(int row, int column, const Glyph& glyph, int foreground, int background) {
   if (row < 0 || row >= rows_ || column < 0 || column >= columns_) return;
-  Cell cell{GlyphFor(glyph), LookOf(foreground, background)};
+  Cell cell{glyph, looks_[foreground & 15][background & 7]};
   // A wide character needs its right half on the terminal; at its edge it is a blank.
   if (cell.glyph.width == 2 && column + 1 >= columns_) cell.glyph = Glyph{};
   Cell& wanted = Wanted(row, column);

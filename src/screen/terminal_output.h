@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -55,7 +57,26 @@ class TerminalOutput {
   /// outside the terminal's size it is dropped. A line-drawing letter is
   /// sent from the terminal's alternate character set where its acsc offers
   /// it, else as the ASCII stand-in curses uses.
-  void Put(int row, int column, const TerminalGlyph& glyph, int foreground, int background);
+  void Put(int row, int column, const TerminalGlyph& glyph, int foreground, int background) {
+    Put(row, column, Prepare(glyph), foreground, background);
+  }
+  /// A glyph as it is sent: its bytes (a character and a few marks), the
+  /// columns it takes, and whether it comes from the alternate set.
+  struct Glyph {
+    char bytes[kGlyphBytes] = {' '};
+    std::uint8_t size = 1;
+    std::uint8_t width = 1;
+    bool alternate = false;
+    // The bytes past `size` are always zero: all of them compare at once.
+    bool operator==(const Glyph& other) const {
+      return size == other.size && width == other.width && alternate == other.alternate &&
+             std::memcmp(bytes, other.bytes, sizeof bytes) == 0;
+    }
+  };
+  /// What this terminal is sent for `glyph`: a glyph drawn in many cells is
+  /// prepared once and put as it is.
+  Glyph Prepare(const TerminalGlyph& glyph) const;
+  void Put(int row, int column, const Glyph& glyph, int foreground, int background);
   /// Composes what brings the terminal to the wanted cells, with the cursor
   /// at `row`, `column` (0-based) when it is visible; `visibility` 0 hides
   /// it, 1 shows it, 2 shows it very visible.
@@ -77,23 +98,14 @@ class TerminalOutput {
     bool bold = false, reverse = false;
     bool operator==(const Look&) const = default;
   };
-  // A glyph as it is sent: its bytes (a character and a few marks), the
-  // columns it takes, and whether it comes from the alternate set.
-  struct Glyph {
-    char bytes[kGlyphBytes] = {' '};
-    std::uint8_t size = 1;
-    std::uint8_t width = 1;
-    bool alternate = false;
-    bool operator==(const Glyph& other) const {
-      return size == other.size && width == other.width && alternate == other.alternate &&
-             std::equal(bytes, bytes + size, other.bytes);
-    }
-  };
   struct Cell {
     Glyph glyph;
     Look look;
-    bool operator==(const Cell&) const = default;
+    // Compared as bytes (no padding, no unused byte that is not zero): the
+    // diff compares every cell of every changed row.
+    bool operator==(const Cell& other) const { return std::memcmp(this, &other, sizeof(Cell)) == 0; }
   };
+  static_assert(sizeof(Cell) == kGlyphBytes + 3 + 4 && std::has_unique_object_representations_v<Cell>);
   // The terminal's current attributes; `alternate` -1 when not known.
   struct Pen {
     Look look;
@@ -114,10 +126,11 @@ class TerminalOutput {
   void SetPen(const Cell& cell);
   void ResetPen();
   void AddRendition(const std::string& sequence);
-  Glyph GlyphFor(const TerminalGlyph& glyph) const;
   void EmitRun(const Glyph& glyph, int count);
+  const std::string& Parameterised(const char* capability, int a, int b = 0) const;
 
   ColourMode mode_ = ColourMode::kNone;
+  Look looks_[16][8];  // LookOf for each foreground on each background in mode_
   int rows_ = 0, columns_ = 0;
   std::vector<Cell> wanted_, shown_;
   std::vector<std::uint8_t> row_changed_;
@@ -127,6 +140,14 @@ class TerminalOutput {
   bool pen_known_ = false;
   int visibility_ = -1;
   std::string out_;
+  // Parameterised strings formatted before: the same few moves and colours
+  // come back in every frame, and formatting one costs more than the rest.
+  struct Formatted {
+    const char* capability = nullptr;
+    int a = 0, b = 0;
+    std::string text;
+  };
+  mutable std::vector<Formatted> formatted_;
   size_t rendition_end_ = std::string::npos;  // out_ ends with an SGR sequence when its size is this
 
   // Capabilities; empty when the terminal lacks them.
