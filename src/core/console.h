@@ -76,6 +76,10 @@ class Console {
 
   /// Sends what was drawn so far to the screen: one call per visible step.
   virtual void Flush() = 0;
+  /// Ends one frame of an animation: the screen gets it after the frames
+  /// before it, each as it was, at the next Flush at the latest. A terminal
+  /// is sent them together, in one write instead of one a frame.
+  virtual void EndFrame() { Flush(); }
   /// A key text without waiting: empty, one character, or an extended key.
   virtual std::string PollKey() = 0;
   /// Blocks until input may be ready or `timeout_ms` passed (never spins).

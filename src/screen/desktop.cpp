@@ -24,7 +24,7 @@ void DrawCurtainRow(int row, bool closing) {
   } else {
     PutText(Repeat(kShade, gSettings.cols));
   }
-  console.Flush();
+  console.EndFrame();
 }
 
 // The ≡ rows close in from both edges until they meet; then the shade rows

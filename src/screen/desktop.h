@@ -10,7 +10,7 @@ inline constexpr const char* kProductLine = "Quendrilvantage  v2.2";
 inline constexpr const char* kTagLine = "Cascading menus for the text console";
 inline constexpr const char* kCopyrightLine = "(c) 2026 its makers";
 
-/// Draws the whole desktop, one flush per curtain row and one for the header
+/// Draws the whole desktop, one frame per curtain row and one for the header
 /// box with the key bar; leaves colours 7 on 0 and the cursor hidden.
 void DrawDesktop();
 

@@ -86,7 +86,7 @@ void OpenRow(int r, const std::string& title) {
     console.MoveCursor(row, l + static_cast<int>(c));
     PutText(title);
   }
-  console.Flush();
+  console.EndFrame();
 }
 
 // The shadow turns shade cells right of and below the window into shadow; it
@@ -107,7 +107,7 @@ void DrawShadow() {
     shade(y, right + 1);
   }
   for (int x = l + 2; x <= right + 1; ++x) shade(t + kShadowRow, x);
-  console.Flush();
+  console.EndFrame();
 }
 
 // Writes a saved row back in runs: background characters in the shade's colours, all else in normal ones.
@@ -124,7 +124,7 @@ void RestoreRow(int row, int column, const std::string& saved) {
     PutText(saved.substr(start, end - start));
     start = end;
   }
-  console.Flush();
+  console.EndFrame();
 }
 
 }  // namespace

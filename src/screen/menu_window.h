@@ -6,7 +6,7 @@
 namespace quendril {
 
 /// Pushes and draws a window for the current menu (raises 9 at the 21st),
-/// one flush per frame row and one for the shadow; the item rows stay blank.
+/// one frame per frame row and one for the shadow; the item rows stay blank.
 void OpenMenuWindow();
 /// Writes the ten item rows of the top window from its top item on, in 7 on 0.
 /// The caller flushes, together with the highlight bar it draws next.

@@ -500,6 +500,7 @@ void TerminalConsole::Restore() {
   if (!g_active) return;
   StopsHeldBack stops_held_back;  // a stop now finds the terminal given back
   g_active = 0;
+  if (g_console != nullptr) g_console->output_.Send();  // frames not sent yet come first
   if (g_mouse_on) {
     WriteAll(kMouseOff, sizeof kMouseOff - 1);
     g_mouse_on = 0;
@@ -543,6 +544,7 @@ void TerminalConsole::DrawAll() {
 }
 
 void TerminalConsole::Repaint() {
+  output_.Take();  // frames not sent yet: everything is drawn again anyway
   output_.Forget();
   DrawAll();
   shown_shape_ = 0;
@@ -643,10 +645,25 @@ void TerminalConsole::Bell() {
   if (Silent()) return;
   std::string sound = Capability("bel");
   if (sound.empty()) sound = Capability("flash");
-  WriteAll(sound.data(), sound.size());
+  output_.Append(sound);  // after the frames before it
+  output_.Send();
 }
 
 void TerminalConsole::Flush() {
+  ComposeFrame();
+  output_.Send();
+}
+
+// Frames wait for the next Flush unless they pile up: then what is there goes
+// out, so that a long redraw reaches a slow line while it is composed.
+void TerminalConsole::EndFrame() {
+  static constexpr size_t kHeldBytes = 16384;
+  ComposeFrame();
+  if (output_.Pending() >= kHeldBytes) output_.Send();
+}
+
+// What changed since the last frame, added to what goes out next.
+void TerminalConsole::ComposeFrame() {
   if (!dirty_) return;
   int visibility = 0;
   if (cursor_visible_) visibility = Usable(tigetstr("Ss")) || cursor_shape_ != 2 ? 1 : 2;
@@ -658,7 +675,6 @@ void TerminalConsole::Flush() {
     if (shape != nullptr) output_.Append(shape);
     shown_shape_ = cursor_shape_;
   }
-  output_.Send();
   dirty_ = false;
 }
 
@@ -759,6 +775,7 @@ bool TerminalConsole::Enable() {
   mouse_.SetBounds(rows_, columns_);
   if (!g_mouse_on) {
     g_mouse_on = 1;
+    output_.Send();
     WriteAll(kMouseOn, sizeof kMouseOn - 1);
   }
   return true;

@@ -75,6 +75,7 @@ class TerminalConsole : public Console, public MouseDriver {
   void Tone(double hertz, double ticks) override;
   void Bell() override;
   void Flush() override;
+  void EndFrame() override;
   std::string PollKey() override;
   void WaitForInput(int timeout_ms) override;
   std::string WaitKey() override;
@@ -122,6 +123,7 @@ class TerminalConsole : public Console, public MouseDriver {
   Cell& CellAt(int row, int column) { return cells_[static_cast<size_t>((row - 1) * columns_ + column - 1)]; }
   const Cell& CellAt(int row, int column) const { return cells_[static_cast<size_t>((row - 1) * columns_ + column - 1)]; }
   void Draw(int row, int column);
+  void ComposeFrame();
   void DrawAll();
   void Repaint();
   void HandleSignals();

@@ -1,7 +1,7 @@
 // The terminal console's output layer: a record of what the terminal shows,
 // and for each update only the cells that differ, reached by the cheapest
 // cursor move the terminal offers, runs of one character sent with `rep`,
-// attributes and colours changed only where they differ, one write a frame.
+// attributes and colours changed only where they differ.
 #include "screen/terminal_output.h"
 
 #include <curses.h>

@@ -85,6 +85,8 @@ class TerminalOutput {
   void Append(std::string_view bytes) { out_.append(bytes); }
   /// Writes what was composed, in one write where the terminal takes it.
   void Send();
+  /// The bytes composed and not sent yet.
+  size_t Pending() const { return out_.size(); }
   /// Takes what was composed instead of sending it.
   std::string Take() {
     rendition_end_ = std::string::npos;

@@ -21,6 +21,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import pty_driver  # noqa: E402
 from pty_driver import Session, Timeout, exit_status  # noqa: E402
 
 BINARY = None
@@ -302,6 +303,25 @@ class ScreenTest(E2E):
         self.wait_same_picture(s, full, lambda lines: [line[:80] for line in lines[:25]])
         self.assertEqual(s.row(26), "")
         self.assertFalse(s.exited())
+
+    def test_every_frame_of_the_curtain_reaches_the_terminal_in_order(self):
+        # Replayed byte by byte, what the terminal got shows each curtain row
+        # change in turn: the ≡ fronts closing in, then the shade spreading out.
+        s = self.start_menu()
+        screen = pty_driver._Screen(80, 25)
+        stream = pty_driver._Stream(screen)
+        shown = [" "] * 25
+        changes = []
+        for byte in s.raw[: s.raw.index("╓".encode())]:  # up to the header box
+            stream.feed(bytes([byte]))
+            for row in range(25):
+                cell = screen.buffer[row][0].data
+                if cell != shown[row] and cell in "≡▒":
+                    shown[row] = cell
+                    changes.append((cell, row + 1))
+        closing = [row for pair in zip(range(1, 13), range(25, 13, -1)) for row in pair]
+        spreading = [13] + [row for pair in zip(range(14, 26), range(12, 0, -1)) for row in pair]
+        self.assertEqual(changes, [("≡", row) for row in closing] + [("▒", row) for row in spreading])
 
     def test_ctrl_l_repaints_and_is_no_key(self):
         s = self.start_menu()
