@@ -26,7 +26,6 @@ A peer that is not installed is left out, with a note.
 import argparse
 import fcntl
 import os
-import pty
 import select
 import shutil
 import signal
@@ -115,17 +114,29 @@ class Session:
     """One program in its own pseudo-terminal of rows x cols."""
 
     def __init__(self, argv, directory, rows, cols):
-        self.started = time.monotonic()
-        self.pid, self.fd = pty.fork()
-        if self.pid == 0:
-            os.chdir(directory)
-            env = dict(os.environ, TERM=TERM, LANG="C.UTF-8", LC_ALL="C.UTF-8", QUENDRIL_SILENT="1")
-            env.pop("QUENDRIL_REPORT", None)
-            try:
-                os.execvpe(argv[0], argv, env)
-            finally:
-                os._exit(127)
+        env = dict(os.environ, TERM=TERM, LANG="C.UTF-8", LC_ALL="C.UTF-8", QUENDRIL_SILENT="1")
+        env.pop("QUENDRIL_REPORT", None)
+        program = shutil.which(argv[0]) or argv[0]
+        self.fd, slave = os.openpty()
+        # The size is there before the program starts, as in a terminal window.
         fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
+        slave_path = os.ttyname(slave)
+        # posix_spawn, not a fork of this interpreter: the program starts in a
+        # fraction of a millisecond and about as fast each time, so that the
+        # floor under every subject's start-up is low and steady. In its new
+        # session the terminal it opens becomes its controlling terminal.
+        here = os.getcwd()
+        os.chdir(directory)
+        try:
+            self.started = time.monotonic()
+            self.pid = os.posix_spawn(program, argv, env, setsid=True, file_actions=[
+                (os.POSIX_SPAWN_OPEN, 0, slave_path, os.O_RDWR, 0),
+                (os.POSIX_SPAWN_DUP2, 0, 1),
+                (os.POSIX_SPAWN_DUP2, 0, 2),
+            ])
+        finally:
+            os.chdir(here)
+            os.close(slave)
         self.last_byte = None
         self.closed = False
         self.status = None
