@@ -484,7 +484,7 @@ TerminalConsole::TerminalConsole() {
   }
   mouse_.SetBounds(rows_, columns_);
   ComposeRestore();
-  DrawAll();
+  output_.PutEverywhere(byte_glyphs_[' '], Cell{}.fg, Cell{}.bg);  // what the cells hold
   // Keys typed before the menu was there (during the last command, say) are
   // not meant for it: they would choose before the user has seen anything.
   tcflush(STDIN_FILENO, TCIFLUSH);
@@ -554,7 +554,12 @@ void TerminalConsole::Repaint() {
 
 void TerminalConsole::Clear() {
   std::fill(cells_.begin(), cells_.end(), Cell{" ", static_cast<unsigned char>(fg_), static_cast<unsigned char>(bg_)});
-  DrawAll();
+  // The terminal's cells beyond a screen that keeps its size after a resize stay as they are.
+  if (rows_ == g_lines && columns_ == g_columns) {
+    output_.PutEverywhere(byte_glyphs_[' '], fg_, bg_);
+  } else {
+    DrawAll();
+  }
   row_ = column_ = 1;
 }
 

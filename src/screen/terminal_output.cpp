@@ -239,6 +239,12 @@ void TerminalOutput::Put(int row, int column, const Glyph& glyph, int foreground
   row_changed_[static_cast<size_t>(row)] = 1;
 }
 
+void TerminalOutput::PutEverywhere(const Glyph& glyph, int foreground, int background) {
+  const Cell cell{glyph.width == 1 ? glyph : Glyph{}, looks_[foreground & 15][background & 7]};
+  std::fill(wanted_.begin(), wanted_.end(), cell);
+  std::fill(row_changed_.begin(), row_changed_.end(), 1);
+}
+
 // --- attributes ---
 
 namespace {

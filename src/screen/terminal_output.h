@@ -77,6 +77,8 @@ class TerminalOutput {
   /// prepared once and put as it is.
   Glyph Prepare(const TerminalGlyph& glyph) const;
   void Put(int row, int column, const Glyph& glyph, int foreground, int background);
+  /// The same glyph wanted in every cell (a cleared screen).
+  void PutEverywhere(const Glyph& glyph, int foreground, int background);
   /// Composes what brings the terminal to the wanted cells, with the cursor
   /// at `row`, `column` (0-based) when it is visible; `visibility` 0 hides
   /// it, 1 shows it, 2 shows it very visible.
