@@ -196,7 +196,7 @@ bool ReadMenuLine(const std::string& raw, MenuFileReading& reading) {
   }
   std::string line = PrepareMenuLine(raw);
   const TextEncoding encoding = LineEncoding(raw, line, reading.encoding);
-  if (EndsChosenBlock(UpperCase(line))) CloseBlock(block);
+  if (EndsChosenBlock(UpperCase(std::string_view(line).substr(0, 6)))) CloseBlock(block);  // its first six letters tell
   switch (ClassifyLine(line)) {
     case LineKind::kCommand:
       block.hasCommands = true;

@@ -20,6 +20,7 @@
 namespace quendril {
 
 std::string ExpandLineReferences(const std::string& line) {
+  if (line.find('%') == std::string::npos) return line;  // most lines: nothing to expand
   std::string text = line;
   std::string upper = UpperCase(text);
   int replacements = 0;
