@@ -641,17 +641,17 @@ bool TerminalConsole::Silent() const {
 // A terminal bell has no duration: the tone takes no time, and nothing
 // waits for it to end.
 void TerminalConsole::Tone(double, double) {
-  Flush();
+  EndFrame();  // the tone follows what was drawn before it
   Bell();
 }
 
-// The terminal's bell, else its visible bell.
+// The terminal's bell, else its visible bell, in order with the drawing; it
+// goes out with the next frame at the latest, as the program waits next.
 void TerminalConsole::Bell() {
   if (Silent()) return;
   std::string sound = Capability("bel");
   if (sound.empty()) sound = Capability("flash");
-  output_.Append(sound);  // after the frames before it
-  output_.Send();
+  output_.Append(sound);  // after the frames before it, sent with them
 }
 
 void TerminalConsole::Flush() {
