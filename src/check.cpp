@@ -149,12 +149,12 @@ std::string OnDisk(const std::string& name) {
   return error == 0 && !path.empty() ? path : name;
 }
 
-int PrintFindings(int run_status, std::ostream& out) {
+int PrintFindings(int run_status, std::string& out) {
   int status = run_status == kExitDone ? 0 : 2;
   for (Finding finding : TheFindings().findings) {
     // The message is a display text; the file is a name as the file system has it.
     finding.file = NameToDisplay(OnDisk(finding.file));
-    out << DisplayTextToUtf8(FormatFinding(finding)) << '\n';
+    out += DisplayTextToUtf8(FormatFinding(finding)) + '\n';
     if (finding.severity == Severity::kError) status = 2;
     if (finding.severity == Severity::kWarning && status == 0) status = 1;
   }
@@ -167,47 +167,47 @@ std::string OutputOf(int file_index) {
   return (file.appendFlag ? ">> " : "> ") + DisplayTextToUtf8(NameToDisplay(file.outputName));
 }
 
-void PrintMenu(int menu, int depth, std::ostream& out) {
+void PrintMenu(int menu, int depth, std::string& out) {
   const std::string indent(static_cast<size_t>(2 * depth), ' ');
   const Menu& m = MenuAt(menu);
   for (int i = 1; i <= m.itemCount; ++i) {
     const int item = m.items[static_cast<size_t>(i)];
     const Selection& entry = gStore.selections[static_cast<size_t>(item)];
     if (item > gStore.selectionCount) {
-      out << indent << DisplayTextToUtf8(entry.path) << '\n';
+      out += indent + DisplayTextToUtf8(entry.path) + '\n';
       if (int sub = SubmenuOf(menu, item); sub != 0) PrintMenu(sub, depth + 1, out);
       continue;
     }
-    out << indent << DisplayTextToUtf8(entry.path) << (entry.password.empty() ? "" : "  [password]") << "  "
-        << OutputOf(entry.fileIndex) << '\n';
-    if (!entry.note.empty()) out << indent << "    note: " << DisplayTextToUtf8(entry.note) << '\n';
+    out += indent + DisplayTextToUtf8(entry.path) + (entry.password.empty() ? "" : "  [password]") + "  " +
+           OutputOf(entry.fileIndex) + '\n';
+    if (!entry.note.empty()) out += indent + "    note: " + DisplayTextToUtf8(entry.note) + '\n';
   }
 }
 
-void PrintKeys(std::ostream& out) {
+void PrintKeys(std::string& out) {
   const bool bar = gStore.keys[0].label == "ON";
   const size_t width = KeyBarLabelWidth();
   bool header = false;
   for (int k = 1; k <= kFunctionKeys; ++k) {
     const FunctionKey& key = gStore.keys[static_cast<size_t>(k)];
     if (key.definingLine.empty()) continue;
-    if (!header) out << (bar ? "Function-key bar:\n" : "Function keys (no bar shown):\n");
+    if (!header) out += bar ? "Function-key bar:\n" : "Function keys (no bar shown):\n";
     header = true;
     const std::string label = key.label.empty() ? std::string("(no label)") : DisplayTextToUtf8(width == std::string::npos ? key.label : CutToColumns(key.label, static_cast<int>(width)));
-    out << "  F" << k << ' ' << label << "  " << OutputOf(key.fileIndex) << '\n';
+    out += "  F" + std::to_string(k) + ' ' + label + "  " + OutputOf(key.fileIndex) + '\n';
   }
 }
 
 }  // namespace
 
-int CheckMenuFiles(const std::vector<std::string>& arguments, std::ostream& out) {
+int CheckMenuFiles(const std::vector<std::string>& arguments, std::string& out) {
   return PrintFindings(LoadSilently(arguments), out);
 }
 
-int ShowMenuTree(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+int ShowMenuTree(const std::vector<std::string>& arguments, std::string& out, std::string& err) {
   const int run_status = LoadSilently(arguments);
   if (run_status == kExitDone) {
-    out << DisplayTextToUtf8(CutToColumns(gSettings.title, MaxWindowWidth())) << '\n';  // as the window cuts it
+    out += DisplayTextToUtf8(CutToColumns(gSettings.title, MaxWindowWidth())) + '\n';  // as the window cuts it
     PrintMenu(1, 1, out);
     PrintKeys(out);
   }

@@ -3,21 +3,21 @@
 // on a console that shows nothing and asks nothing, and report what loading met.
 #pragma once
 
-#include <ostream>
 #include <string>
 #include <vector>
 
 namespace quendril {
 
 /// Loads the menu files that `arguments` name, as a run would, and prints one
-/// line per finding ("FILE:LINE: error: ...") to `out`. Returns 0 when it
+/// line per finding ("FILE:LINE: error: ...") to `out` (the caller prints it:
+/// C++ streams would bring the whole locale library into the program). Returns 0 when it
 /// found nothing, 1 when only warnings (or notes), 2 on any error.
-int CheckMenuFiles(const std::vector<std::string>& arguments, std::ostream& out);
+int CheckMenuFiles(const std::vector<std::string>& arguments, std::string& out);
 
 /// Loads the menu files as a run would and prints the menu tree as the user
 /// will see it to `out`: menus indented in the order shown, each selection
 /// with its note, password marker and output file, then the function keys.
 /// Findings go to `err`, as by CheckMenuFiles, whose status it returns.
-int ShowMenuTree(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
+int ShowMenuTree(const std::vector<std::string>& arguments, std::string& out, std::string& err);
 
 }  // namespace quendril

@@ -3,8 +3,6 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
-#include <ext/stdio_sync_filebuf.h>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -80,13 +78,12 @@ int main(int argc, char** argv) {
     quendril::Machine& machine = quendril::TheMachine();
     machine.clock = &clock;
     machine.environment = quendril::ProcessEnvironment();
-    // Streams over stdio made here, not std::cout: <iostream> would set up
-    // the C++ streams and their locale at every start of the menu.
-    __gnu_cxx::stdio_sync_filebuf<char> out_buffer(stdout), error_buffer(stderr);
-    std::ostream out(&out_buffer), error(&error_buffer);
+    std::string out, error;
     const int status = arguments[0] == "--check" ? quendril::CheckMenuFiles(names, out)
                                                  : quendril::ShowMenuTree(names, out, error);
-    out.flush();
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    std::fflush(stdout);
+    std::fwrite(error.data(), 1, error.size(), stderr);
     return status;
   }
 

@@ -6,8 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <sstream>
-
 #include "core/store.h"
 #include "core/text.h"
 #include "program.h"
@@ -21,9 +19,9 @@ class CheckTest : public QuendrilTest {
  protected:
   // Checks `arguments` and returns the printed findings.
   std::string Check(const std::vector<std::string>& arguments, int& status) {
-    std::ostringstream out;
+    std::string out;
     status = CheckMenuFiles(arguments, out);
-    return out.str();
+    return out;
   }
 };
 
@@ -173,22 +171,26 @@ TEST_F(CheckTest, TheTreeShowsTheMenusAsTheUserSeesThem) {
   dir.Write("M.MNU", "*TIT=" + Many('t', 75) + "\n*OUT=GO.BAT /APP\n*FKE 2=Two\nX\n*FKE=\nY\n*\\B\\b\nX\n"
                      "*\\A\n*NOT=a note\n*PAS=pw\nX\n*\\B\\C\\c\nX\n*LIN=N\n");
   dir.Write("N.MNU", "*\\" + Many('l', 62) + "\nX\n");
-  std::ostringstream out, err;
+  std::string out, err;
   EXPECT_EQ(ShowMenuTree({"M"}, out, err), 1);
-  EXPECT_EQ(out.str(), Many('t', 72) + "\n"
-                       "  ◄B►\n"
-                       "    ◄C►\n"
-                       "      c  >> GO.BAT\n"
-                       "    b  >> GO.BAT\n"
-                       "  A  [password]  >> GO.BAT\n"
-                       "      note: a note\n"
-                       "  " + Many('l', 60) + "  > QDTEMP.BAT\n"
-                       "Function-key bar:\n"
-                       "  F1 (no label)  >> GO.BAT\n"
-                       "  F2 Two  >> GO.BAT\n");
-  EXPECT_EQ(err.str(), "N.MNU:1: warning: label cut to its first 60 characters: \"" + Many('l', 60) + "\"\n"
-                       "M.MNU:1: warning: title cut to its first 72 characters on a screen of 80 columns: \"" +
-                       Many('t', 72) + "\"\n");
+  EXPECT_EQ(out, Many('t', 72) +
+                     "\n"
+                     "  ◄B►\n"
+                     "    ◄C►\n"
+                     "      c  >> GO.BAT\n"
+                     "    b  >> GO.BAT\n"
+                     "  A  [password]  >> GO.BAT\n"
+                     "      note: a note\n"
+                     "  " +
+                     Many('l', 60) +
+                     "  > QDTEMP.BAT\n"
+                     "Function-key bar:\n"
+                     "  F1 (no label)  >> GO.BAT\n"
+                     "  F2 Two  >> GO.BAT\n");
+  EXPECT_EQ(err, "N.MNU:1: warning: label cut to its first 60 characters: \"" + Many('l', 60) +
+                     "\"\n"
+                     "M.MNU:1: warning: title cut to its first 72 characters on a screen of 80 columns: \"" +
+                     Many('t', 72) + "\"\n");
 }
 
 TEST_F(CheckTest, TheSearchAlongPathIsTheRunsOwn) {
@@ -387,9 +389,9 @@ TEST_F(CheckTest, TheTreeShowsOutputNamesAsCharacters) {
   TempDir dir;
   dir.Write("C.MNU", "*OUT=\x81\x1b[1m.BAT\r\n*\\A\r\necho\r\n");
   dir.Write("U.MNU", "*OUT=Dü.BAT\r\n*\\B\r\necho\r\n");
-  std::ostringstream out, err;
+  std::string out, err;
   ShowMenuTree({"c", "u"}, out, err);
-  EXPECT_EQ(out.str(), "Main Menu\n  A  > ü←[1M.BAT\n  B  > Dü.BAT\n");
+  EXPECT_EQ(out, "Main Menu\n  A  > ü←[1M.BAT\n  B  > Dü.BAT\n");
 }
 
 // A byte-order mark in a file read as code page 437 is part of its first

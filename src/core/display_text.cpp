@@ -236,21 +236,24 @@ char32_t DecodeUtf8(std::string_view bytes, size_t at, size_t& length) {
 }
 
 void AppendUtf8(std::string& out, char32_t cp) {
+  char bytes[4];
+  size_t size = 0;
   if (cp < 0x80) {
-    out += static_cast<char>(cp);
+    bytes[size++] = static_cast<char>(cp);
   } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
+    bytes[size++] = static_cast<char>(0xC0 | (cp >> 6));
+    bytes[size++] = static_cast<char>(0x80 | (cp & 0x3F));
   } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
+    bytes[size++] = static_cast<char>(0xE0 | (cp >> 12));
+    bytes[size++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    bytes[size++] = static_cast<char>(0x80 | (cp & 0x3F));
   } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
+    bytes[size++] = static_cast<char>(0xF0 | (cp >> 18));
+    bytes[size++] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    bytes[size++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    bytes[size++] = static_cast<char>(0x80 | (cp & 0x3F));
   }
+  out.append(bytes, size);
 }
 
 void Utf8Check::Feed(std::string_view chunk) {
@@ -361,15 +364,6 @@ void AppendDisplayText(std::string& text, std::string_view more) {
     if (last == text.size() - 1) text += '\0';  // a lone NUL: make it the two-byte form
   }
   text.append(more);
-}
-
-size_t UnitLength(std::string_view text, size_t at) {
-  if (text[at] != '\0' || at + 1 >= text.size()) return 1;
-  auto second = static_cast<unsigned char>(text[at + 1]);
-  if (second == 0 || second == 0x80) return 2;
-  if (second < 0x80) return 1;  // a NUL alone: the code-page-437 character 0
-  size_t length = 2 + (second & 0x3F);
-  return std::min(length, text.size() - at);
 }
 
 int TextColumns(std::string_view text) {

@@ -93,8 +93,16 @@ std::string NameToDisplay(std::string_view bytes);
 /// the seam from being read together with what follows it.
 void AppendDisplayText(std::string& text, std::string_view more);
 
-/// The bytes of the unit that starts at `at` (at < text.size()).
-size_t UnitLength(std::string_view text, size_t at);
+/// The bytes of the unit that starts at `at` (at < text.size()); inline, since
+/// every walk over a display text takes its units one by one.
+inline size_t UnitLength(std::string_view text, size_t at) {
+  if (text[at] != '\0' || at + 1 >= text.size()) return 1;
+  auto second = static_cast<unsigned char>(text[at + 1]);
+  if (second == 0 || second == 0x80) return 2;
+  if (second < 0x80) return 1;  // a NUL alone: the code-page-437 character 0
+  size_t length = 2 + (second & 0x3F);
+  return length < text.size() - at ? length : text.size() - at;
+}
 /// True when a unit is the right half of a wide character.
 inline bool IsRightHalf(std::string_view unit) {
   return unit.size() == 2 && unit[0] == '\0' && static_cast<unsigned char>(unit[1]) == 0x80;

@@ -1,6 +1,5 @@
 // Whole runs with a UTF-8 menu file: passwords typed as characters and
 // matched in any case, and the batch file receiving the file's own bytes.
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -94,12 +93,13 @@ TEST_F(Utf8ScenarioTest, AWrongPasswordInAnotherScriptIsRefused) {
 
 TEST_F(Utf8ScenarioTest, TheCheckAndTheTreeShowTheCharacters) {
   dir_.Write("C.MNU", "*\\Grüße\\Привет\r\necho\r\n*ÜBER\r\n*FKE 1=Hilfe für Sie\r\necho\r\n");
-  std::ostringstream out, err;
+  std::string out, err;
   ShowMenuTree({"c"}, out, err);
-  EXPECT_EQ(out.str(), "Main Menu\n  ◄Grüße►\n    Привет  > QDTEMP.BAT\nFunction-key bar:\n  F1 Hilfe für Sie  > QDTEMP.BAT\n");
-  std::ostringstream findings;
+  EXPECT_EQ(out,
+            "Main Menu\n  ◄Grüße►\n    Привет  > QDTEMP.BAT\nFunction-key bar:\n  F1 Hilfe für Sie  > QDTEMP.BAT\n");
+  std::string findings;
   CheckMenuFiles({"c"}, findings);
-  EXPECT_NE(findings.str().find("unknown directive *ÜBER"), std::string::npos) << findings.str();
+  EXPECT_NE(findings.find("unknown directive *ÜBER"), std::string::npos) << findings;
 }
 
 class Utf8FieldTest : public QuendrilTest {};
