@@ -102,7 +102,7 @@ int OldStyleColour(int colour) {
 // A capability's text for its parameters, formatted once. One that reads
 // a static variable (%g with A to Z) may give another text each time and
 // is formatted at each use.
-const std::string& TerminalOutput::Parameterised(const char* capability, int a, int b) const {
+std::string TerminalOutput::Parameterised(const char* capability, int a, int b) const {
   static constexpr size_t kSlots = 64;
   if (formatted_.size() != kSlots) formatted_.resize(kSlots);
   const auto key = reinterpret_cast<std::uintptr_t>(capability);

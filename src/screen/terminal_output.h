@@ -131,7 +131,8 @@ class TerminalOutput {
   void ResetPen();
   void AddRendition(const std::string& sequence);
   void EmitRun(const Glyph& glyph, int count);
-  const std::string& Parameterised(const char* capability, int a, int b = 0) const;
+  // A copy: two in one expression may share a slot.
+  std::string Parameterised(const char* capability, int a, int b = 0) const;
 
   ColourMode mode_ = ColourMode::kNone;
   Look looks_[16][8];  // LookOf for each foreground on each background in mode_
