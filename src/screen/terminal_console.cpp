@@ -480,7 +480,8 @@ TerminalConsole::TerminalConsole() {
   output_.SetSize(g_lines, g_columns);
   for (int code = 0; code < 256; ++code) {
     const char byte = static_cast<char>(code);
-    byte_glyphs_.push_back(output_.Prepare(TerminalGlyphOf(std::string_view(&byte, 1), {}, {}, utf8_)));
+    byte_glyphs_[static_cast<size_t>(code)] =
+        output_.Prepare(TerminalGlyphOf(std::string_view(&byte, 1), {}, {}, utf8_));
   }
   mouse_.SetBounds(rows_, columns_);
   ComposeRestore();
@@ -529,7 +530,7 @@ TerminalGlyph TerminalConsole::GlyphAt(int row, int column) const {
 void TerminalConsole::Draw(int row, int column) {
   const Cell& cell = CellAt(row, column);
   // beyond a smaller terminal: dropped
-  if (cell.text.size() == 1 && !byte_glyphs_.empty()) {
+  if (cell.text.size() == 1) {
     output_.Put(row - 1, column - 1, byte_glyphs_[static_cast<unsigned char>(cell.text[0])], cell.fg, cell.bg);
   } else {
     output_.Put(row - 1, column - 1, GlyphAt(row, column), cell.fg, cell.bg);

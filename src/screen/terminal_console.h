@@ -8,6 +8,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -144,7 +145,7 @@ class TerminalConsole : public Console, public MouseDriver {
   TerminalOutput output_;
   // What the output sends for each one-byte unit (a code page 437
   // character), prepared once: most cells hold one.
-  std::vector<TerminalOutput::Glyph> byte_glyphs_;
+  std::array<TerminalOutput::Glyph, 256> byte_glyphs_;
   std::string pending_;           // input bytes not decoded yet
   long long pending_since_ms_ = 0;
   bool mouse_news_ = false;  // a mouse report came in since the last wait

@@ -103,10 +103,9 @@ int OldStyleColour(int colour) {
 // a static variable (%g with A to Z) may give another text each time and
 // is formatted at each use.
 std::string TerminalOutput::Parameterised(const char* capability, int a, int b) const {
-  static constexpr size_t kSlots = 64;
-  if (formatted_.size() != kSlots) formatted_.resize(kSlots);
   const auto key = reinterpret_cast<std::uintptr_t>(capability);
-  Formatted& slot = formatted_[(key * 31 + static_cast<unsigned>(a) * 131 + static_cast<unsigned>(b)) % kSlots];
+  Formatted& slot =
+      formatted_[(key * 31 + static_cast<unsigned>(a) * 131 + static_cast<unsigned>(b)) % formatted_.size()];
   if (slot.capability == capability && slot.a == a && slot.b == b && capability != nullptr) return slot.text;
   slot.capability = nullptr;
   slot.text = Format(capability, a, b);
@@ -120,7 +119,7 @@ std::string TerminalOutput::Parameterised(const char* capability, int a, int b) 
 
 void TerminalOutput::Start(ColourMode mode) {
   mode_ = mode;
-  formatted_.clear();  // the capabilities are another terminal's now
+  formatted_.fill(Formatted{});  // the capabilities are another terminal's now
   for (int foreground = 0; foreground < 16; ++foreground) {
     for (int background = 0; background < 8; ++background)
       looks_[foreground][background] = LookOf(foreground, background);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -152,7 +153,7 @@ class TerminalOutput {
     int a = 0, b = 0;
     std::string text;
   };
-  mutable std::vector<Formatted> formatted_;
+  mutable std::array<Formatted, 64> formatted_;
   size_t rendition_end_ = std::string::npos;  // out_ ends with an SGR sequence when its size is this
 
   // Capabilities; empty when the terminal lacks them.
