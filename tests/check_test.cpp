@@ -111,6 +111,8 @@ TEST_F(CheckTest, EachFindingHasItsLineAndStatus) {
        "M.MNU:1: warning: %NOPE% is not set here; it is replaced by nothing\n", 1},
       {"an output name cut", "*OUT=kiosk-output.bat /app\n*\\A\nX\n",
        "M.MNU:1: warning: output name KIOSK-OUTPUT.BAT is cut to KIOSK-OU.BAT\n", 1},
+      {"an output name with a control character", "*OUT=o\x1bx.bat\n*\\A\nX\n",
+       "M.MNU:1: error: the output name O\u2190X.BAT holds a control character: it is refused\n", 2},
       {"an output directory missing", "*OUT=NODIR\\GO.BAT\n*\\A\nX\n",
        "M.MNU:1: error: the directory of the output file NODIR\\GO.BAT does not exist\n", 2},
       {"no selection", "*TIT=Empty\n",

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "core/display_text.h"
 #include "core/error_trap.h"
@@ -185,10 +186,33 @@ std::string AbsolutePath(const std::string& path) {
   EndWithMessage({"Cannot write the report file " + NameToDisplay(report) + ": " + reason + "."});
 }
 
+// A value of the report's head as one line that no value can end or change:
+// a backslash is written "\\", and every control byte (below 32, and 127)
+// "\0" and three octal digits, the form that printf's %b reads back.
+std::string EscapeHeadValue(std::string_view value) {
+  std::string escaped;
+  escaped.reserve(value.size());
+  for (char c : value) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (c == '\\') {
+      escaped += "\\\\";
+    } else if (byte < 32 || byte == 127) {
+      escaped += "\\0";
+      escaped += static_cast<char>('0' + (byte >> 6));
+      escaped += static_cast<char>('0' + ((byte >> 3) & 7));
+      escaped += static_cast<char>('0' + (byte & 7));
+    } else {
+      escaped += c;
+    }
+  }
+  return escaped;
+}
+
 // Opens the report and writes its head: where this round's lines begin in
 // the batch file, the batch file, the menu file, the choice, the names typed
 // at the prompt for menu files when they were asked for, and an empty line;
-// the batch file's bytes follow as they are written.
+// the batch file's bytes follow as they are written. Each value is escaped,
+// so the head is always these lines and the empty line is always its end.
 int OpenReport(const std::string& report, const std::string& batch_path, std::uintmax_t offset,
                const MenuFileEntry& file, const std::string& choice) {
   std::string reason;
@@ -196,11 +220,11 @@ int OpenReport(const std::string& report, const std::string& batch_path, std::ui
   if (number == 0) ReportUnwritableReport(report, reason);
   int error = 0;
   std::string menu_path = ResolveDosName(file.name, false, error);
-  WriteTextBytes(number, "offset=" + std::to_string(offset) + "\nbatch=" + AbsolutePath(batch_path) +
-                             "\nmenufile=" + AbsolutePath(error == 0 ? menu_path : file.name) +
-                             "\nchoice=" + choice + "\n" +
-                             (gSettings.typedMenuFiles.empty() ? "" : "names=" + gSettings.typedMenuFiles + "\n") +
-                             "\n");
+  std::string head = "offset=" + std::to_string(offset) + "\nbatch=" + EscapeHeadValue(AbsolutePath(batch_path)) +
+                     "\nmenufile=" + EscapeHeadValue(AbsolutePath(error == 0 ? menu_path : file.name)) +
+                     "\nchoice=" + EscapeHeadValue(choice) + "\n";
+  if (!gSettings.typedMenuFiles.empty()) head += "names=" + EscapeHeadValue(gSettings.typedMenuFiles) + "\n";
+  WriteTextBytes(number, head + "\n");
   return number;
 }
 
@@ -210,6 +234,10 @@ void WriteBatchFile(int file_index, const std::string& line, const std::string& 
   if (file_index < 1 || file_index > kMaxMenuFiles) EndWithInternalError();
   const MenuFileEntry& file = gStore.files[static_cast<size_t>(file_index)];
 
+  // A control character in a name comes from a value (%NAME%), never from a
+  // name anyone meant: a line feed or an escape would reach the shell, the log
+  // and the terminal with the name.
+  if (HoldsControlByte(file.outputName)) ReportUnwritableBatchFile(file, "the name holds a control character");
   int resolve_error = 0;
   std::string batch_path = ResolveDosName(file.outputName, true, resolve_error);
   if (int menu = resolve_error == 0 ? MenuFileAt(batch_path) : 0; menu != 0) {

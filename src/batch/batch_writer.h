@@ -22,6 +22,9 @@ void WriteBatchFile(int file_index, const std::string& line, const std::string& 
 ///     names=<the names typed at the prompt for menu files>, only when asked
 ///     <an empty line>
 ///     <exactly the bytes this run wrote into the batch file>
+/// Each value is escaped so that it stays on its line: a backslash as "\\",
+/// a control byte (below 32, and 127) as "\0" and three octal digits, the
+/// form printf's %b reads back. So the first empty line always ends the head.
 /// The report is left empty unless the whole batch file was written.
 inline constexpr const char* kReportVariable = "QUENDRIL_REPORT";
 

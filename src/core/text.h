@@ -17,6 +17,8 @@ std::string Trim(std::string_view text);
 std::string UpperCase(std::string_view text);
 /// True when `text` begins with `prefix`, bytewise.
 bool StartsWith(std::string_view text, std::string_view prefix);
+/// True when `text` holds a control byte: one below 32, or 127.
+bool HoldsControlByte(std::string_view text);
 /// Orders texts byte by byte as unsigned values; a prefix sorts first. Texts
 /// holding Unicode characters are ordered as CompareDisplayTexts says, which
 /// for code-page-437 bytes alone is the same order. Returns <0, 0 or >0.

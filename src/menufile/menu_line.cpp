@@ -225,6 +225,10 @@ void CheckOutputName(const std::string& name) {
     NoteFinding(Severity::kError, "empty output name");
     return;
   }
+  if (HoldsControlByte(name)) {
+    NoteFinding(Severity::kError, "the output name " + NameToDisplay(name) + " holds a control character: it is refused");
+    return;
+  }
   int error = 0;
   const std::string path = ResolveDosName(name, true, error);
   if (error != 0) {

@@ -13,9 +13,11 @@
 #include <functional>
 #include <initializer_list>
 
+#include "core/display_text.h"
 #include "core/error_trap.h"
 #include "core/store.h"
 #include "core/text.h"
+#include "menufile/menu_line.h"
 #include "support/fixture.h"
 
 namespace quendril::testing {
@@ -356,7 +358,7 @@ TEST_F(BatchWriterTest, ReportCarriesTheHeadAndExactlyThisRunsBytes) {
     std::string line, choice;
     std::string report;
   } cases[] = {
-      {false, "*\\A", "", "offset=0\n" + head + "choice=*\\A\n\n" + Dos({"PRO", "NEW\rLINE"})},
+      {false, "*\\A", "", "offset=0\n" + head + "choice=*\\\\A\n\n" + Dos({"PRO", "NEW\rLINE"})},
       // after the 15 bytes of PRO and NEW CR LINE written by the first run
       {true, "*FKE 3=Key", "F3", "offset=15\n" + head + "choice=F3\n\n" + Dos({"PRO", "KEY"})},
   };
@@ -369,6 +371,50 @@ TEST_F(BatchWriterTest, ReportCarriesTheHeadAndExactlyThisRunsBytes) {
       ADD_FAILURE() << "the writer ended the program";
     }
     EXPECT_EQ(dir_.Read("report"), c.report);
+  }
+}
+
+// A value that holds a line end, an escape or a backslash stays on its own
+// line of the head: the first empty line is the head's end, whatever the
+// values hold, so no value can put a command into what the script runs.
+TEST_F(BatchWriterTest, HeadValuesAreEscapedSoThatNoValueEndsTheHead) {
+  const std::string cwd = std::filesystem::current_path().string();
+  struct Case {
+    std::string line, value;  // the selection line in the file, and the value of its %V%
+    std::string typed;        // names typed at the prompt
+    std::string choice, names;
+  } cases[] = {
+      {"*\\Lang %V%", "C.UTF-8\n\nsh -i\n", "", "*\\\\Lang C.UTF-8\\0012\\0012sh -i\\0012", ""},
+      {"*\\A %V%", "\rB\x1b[2J\x07\x7f=", "", "*\\\\A \\0015B\\0033[2J\\0007\\0177=", ""},
+      {std::string("*\\N\0U\x1b=L", 8), "", "", "*\\\\N\\0000U\\0033=L", ""},
+      {"*\\=", "", "C:\\MENUS\\W\n\nid", "*\\\\=", "names=C:\\\\MENUS\\\\W\\0012\\0012id\n"},
+  };
+  const std::string report = dir_.path() + "/report";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.choice);
+    dir_.Write("M.MNU", c.line + "\r\nRUN\r\n");
+    MakeReport();
+    SetEnvironment({"V=" + c.value, std::string(kReportVariable) + "=" + report});
+    gSettings.typedMenuFiles = c.typed;
+    DeclareFile(1, "M.MNU", "OUT.BAT", false, false);
+    ASSERT_FALSE(EndsProgram(1, PrepareMenuLine(c.line)));
+    EXPECT_EQ(dir_.Read("report"), "offset=0\nbatch=" + cwd + "/OUT.BAT\nmenufile=" + cwd +
+                                       "/M.MNU\nchoice=" + c.choice + "\n" + c.names + "\nRUN\r\n");
+  }
+}
+
+// An output name with a control character, which only a value can put there,
+// is refused before anything is made.
+TEST_F(BatchWriterTest, AnOutputNameWithAControlCharacterIsRefused) {
+  dir_.Write("M.MNU", Dos({"*\\A", "ONE"}));
+  for (const char* name : {"OUT.BAT\n\nid", "OUT\x1b.BAT", "OUT\r"}) {
+    MakeReport();
+    DeclareFile(1, "M.MNU", name, false, false);
+    ASSERT_TRUE(EndsProgram(1, "*\\A"));
+    EXPECT_EQ(Row(1) + " " + Row(2), "Cannot write the batch file " + NameToDisplay(name) +
+                                         " named in M.MNU: the name holds a control character.");
+    EXPECT_EQ(dir_.Read("report"), "");
+    EXPECT_EQ(Entries(), "M.MNU report ");
   }
 }
 

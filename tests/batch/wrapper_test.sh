@@ -35,7 +35,7 @@ emit() { # emit replace|append FILE LINE...: write the lines CR LF, then report
   if [ "$mode" = replace ]; then : >"$file"; offset=0; else offset=$(($(cat "$file" 2>/dev/null | wc -c))); fi
   {
     printf 'offset=%s\nbatch=%s\nmenufile=%s\nchoice=%s\n' "$offset" \
-      "$(cd "$(dirname "$file")" && pwd)/$(basename "$file")" "$FAKE_DIR/M.MNU" '*\A'
+      "$(cd "$(dirname "$file")" && pwd)/$(basename "$file")" "$FAKE_DIR/M.MNU" '*\\A'
     [ -z "${typed:-}" ] || printf 'names=%s\n' "$typed"  # names typed at the prompt
     echo
   } >"$QUENDRIL_REPORT"
@@ -157,6 +157,28 @@ status=$?
 [ -e "$work/ran" ] && fail "an unreadable report was run"
 teardown
 
+# Only the head the menu writes is read: its fields in their order, one line
+# each, then the empty line. A head with a line more, a field missing or out
+# of order, or no end is not run at all, so no value that slipped a line
+# feed into the head could pass for the commands.
+while IFS= read -r head; do
+  setup
+  printf '%s\n' "printf '$head\\necho bad >>ran\\n' >\"\$QUENDRIL_REPORT\"" >"$work/round1.sh"
+  run_wrapper
+  status=$?
+  [ "$status" = 1 ] || fail "status after the head [$head]: got $status"
+  [ -e "$work/ran" ] && fail "the report with the head [$head] was run"
+  teardown
+done <<'HEADS'
+offset=0\nbatch=/B\nmenufile=/M\nchoice=*\\\\A\nextra\n
+offset=0\nbatch=/B\nmenufile=/M\nchoice=*\\\\A\nnames=x\nnames=y\n
+offset=0\nmenufile=/M\nbatch=/B\nchoice=*\\\\A\n
+offset=0\nbatch=/B\nmenufile=/M\n
+offset=x\nbatch=/B\nmenufile=/M\nchoice=*\\\\A\n
+\noffset=0\nbatch=/B\nmenufile=/M\nchoice=*\\\\A\n
+offset=0\nbatch=/B\nmenufile=/M\nchoice=*\\\\A
+HEADS
+
 # A break key that ends the menu just after the choice, with its report
 # already complete, is no way out: that choice does not run and the menu
 # starts again.
@@ -225,6 +247,18 @@ run_wrapper given || fail "wrapper status $?"
 expect_file "$work/args" "given|
 given|
 given|" "given names kept"
+teardown
+
+# Typed names come back from their escaped form in the head: a backslash is
+# written doubled there, and a name keeps its backslashes.
+setup
+cat >"$work/round1.sh" <<'EOF'
+typed='C:\\MENUS\\WORK /s'
+emit replace QDTEMP.BAT 'echo one >>ran'
+EOF
+run_wrapper || fail "wrapper status $?"
+expect_file "$work/args" "|
+C:\\MENUS\\WORK|/s|" "typed names read back from the head"
 teardown
 
 # --help or -h alone prints the script's own usage and starts no menu; with

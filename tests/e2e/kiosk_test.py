@@ -226,9 +226,9 @@ class Kiosk(unittest.TestCase):
         user = subprocess.run(["id", "-un"], capture_output=True, text=True).stdout.strip()
         menu_path = os.path.join(self.work, "LOCKED.MNU")
         for setting, lines in ((None, []), ("1", [
-                "-t|quendril|--|user=%s menufile=%s choice=*\\Run me|" % (user, menu_path),
-                "-t|quendril|--|user=%s menufile=%s choice=F2|" % (user, menu_path),
-                "-t|quendril|--|user=%s menufile=%s choice=*\\Sub\\Log out|" % (user, menu_path)])):
+                '-t|quendril|--|user="%s" menufile="%s" choice="*\\\\Run me"|' % (user, menu_path),
+                '-t|quendril|--|user="%s" menufile="%s" choice="F2"|' % (user, menu_path),
+                '-t|quendril|--|user="%s" menufile="%s" choice="*\\\\Sub\\\\Log out"|' % (user, menu_path)])):
             with self.subTest(QUENDRIL_LOG=setting):
                 if os.path.exists(log):
                     os.remove(log)

@@ -135,7 +135,7 @@ class Login(unittest.TestCase):
         os.remove(os.path.join(self.out, "where"))
 
     def test_commands_and_arguments_are_refused(self):
-        for args in (["-c", "id"], ["-c", "scp -t /tmp"], ["--", "/tmp/other.mnu"]):
+        for args in (["-c", "id"], ["-c", "scp -t /tmp"], ["--", "/tmp/other.mnu"], ["--", "--help"], ["--", "-h"]):
             with self.subTest(args=args):
                 result = subprocess.run(["su", "-", USER, *args], stdin=subprocess.DEVNULL,
                                         capture_output=True, text=True, timeout=15)
