@@ -1,7 +1,6 @@
 // Menu windows: placement, frame, title, shadow, item rows and restoration.
 #include "screen/menu_window.h"
 
-#include <cmath>
 #include <cstdio>
 
 #include "core/error_trap.h"
@@ -38,14 +37,17 @@ class MenuWindowTest : public ScreenTest {
   struct Placement {
     int top, left;
   };
-  // Where the next window of width w goes, from the next two numbers of a
-  // fresh sequence; the sequence starts over afterwards.
-  static Placement PeekFirstPlacement(int w) {
+  // Where the windows of width 9 go on 80 x 25, level by level, from a fresh
+  // sequence: fixed places, so that a wrong constant in the placement shows.
+  // Levels 7 and 12 drew the row of the level below and moved up from 9,
+  // levels 13 and 16 down from 8 and 7.
+  static constexpr Placement kPlacements[kMaxWindows] = {
+      {6, 55}, {8, 60}, {9, 8},  {6, 7},  {8, 2},  {9, 11}, {8, 26}, {7, 24}, {8, 41}, {7, 50},
+      {9, 14}, {8, 65}, {9, 43}, {6, 56}, {7, 51}, {8, 57}, {6, 4},  {9, 28}, {6, 65}, {7, 16}};
+  // The place of the first window of a fresh sequence, which starts over.
+  static Placement PeekFirstPlacement() {
     ResetRandom();
-    double r1 = NextRandom(), r2 = NextRandom();
-    ResetRandom();
-    return {6 + static_cast<int>(std::floor(r1 * (gSettings.rows - 21))),
-            2 + static_cast<int>(std::floor(r2 * (gSettings.cols - w - 7)))};
+    return kPlacements[0];
   }
 };
 
@@ -53,7 +55,7 @@ TEST_F(MenuWindowTest, RootWindowFrameTitleItemsAndShadow) {
   SmallTree();
   DrawDesktop();
   const int flushes = console_->flushes;
-  const Placement p = PeekFirstPlacement(9);
+  const Placement p = PeekFirstPlacement();
   OpenRoot();
 
   const MenuWindow& w = Window(1);
@@ -123,27 +125,12 @@ TEST_F(MenuWindowTest, TitleIsCentredWithTiesToEven) {
 TEST_F(MenuWindowTest, PlacementFollowsTheSequenceAndAvoidsTheRowBelow) {
   SmallTree();
   ResetRandom();
-  std::vector<Placement> expected;
-  int below = 0, moved_down = 0, moved_up = 0;
-  for (int level = 1; level <= kMaxWindows; ++level) {
-    int t = 6 + static_cast<int>(std::floor(NextRandom() * 4));
-    int l = 2 + static_cast<int>(std::floor(NextRandom() * (80 - 9 - 7)));
-    if (t == below) {
-      t < 9 ? ++moved_down : ++moved_up;
-      t += t < 9 ? 1 : -1;
-    }
-    expected.push_back({t, l});
-    below = t;
-  }
-  ASSERT_GT(moved_down, 0);  // the fixed sequence exercises both directions
-  ASSERT_GT(moved_up, 0);
-
-  ResetRandom();
   gStore.depth = 0;
   for (int level = 1; level <= kMaxWindows; ++level) {
     OpenMenuWindow();
-    EXPECT_EQ(Window(level).topRow, expected[static_cast<size_t>(level - 1)].top) << level;
-    EXPECT_EQ(Window(level).leftColumn, expected[static_cast<size_t>(level - 1)].left) << level;
+    const Placement& expected = kPlacements[level - 1];
+    EXPECT_EQ(Window(level).topRow, expected.top) << level;
+    EXPECT_EQ(Window(level).leftColumn, expected.left) << level;
     EXPECT_NE(Window(level).topRow, Window(level - 1).topRow) << level;
   }
 }
@@ -200,7 +187,7 @@ TEST_F(MenuWindowTest, TwentyFirstWindowRaisesTheLimitErrorBeforeDrawing) {
 TEST_F(MenuWindowTest, ShadowFallsOnlyOnShade) {
   SmallTree();
   DrawDesktop();
-  const Placement p = PeekFirstPlacement(9);
+  const Placement p = PeekFirstPlacement();
   const int right = p.left + 9 + 4;  // first shadow column
   struct Mark {
     int row, column;
