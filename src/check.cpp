@@ -47,7 +47,6 @@ class SilentConsole : public Console {
   void Flush() override {}
   std::string PollKey() override { return "\r"; }
   void WaitForInput(int) override {}
-  std::string WaitKey() override { return "\r"; }
   std::string InputLine() override { return {}; }
 
  private:

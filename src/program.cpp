@@ -8,6 +8,7 @@
 #include "batch/batch_directory.h"
 #include "core/command_line.h"
 #include "core/error_trap.h"
+#include "core/idle_timeout.h"
 #include "core/machine.h"
 #include "core/random.h"
 #include "core/store.h"
@@ -16,6 +17,7 @@
 #include "screen/desktop.h"
 #include "screen/menu_window.h"
 #include "screen/screen_image.h"
+#include "screen/screen_layout.h"
 #include "tree/menu_tree.h"
 #include "ui/menu_loop.h"
 
@@ -87,6 +89,12 @@ int RunGuarded(void (*sequence)(const std::vector<std::string>&), const std::vec
   try {
     try {
       sequence(arguments);
+    } catch (const IdleEnd&) {
+      // A prompt waited out the idle timeout: the run ends as an idle menu
+      // ends, with the exit screen in the menu's colours (a prompt's may be
+      // the header's or the alert's), shown inside the guard as the menu's is.
+      SetColours(TheConsole(), kNormalColours);
+      ShowExitMessage();
     } catch (const std::bad_alloc&) {
       OnRuntimeError(kErrOutOfMemory);
     } catch (const std::exception&) {

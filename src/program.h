@@ -26,6 +26,7 @@ void LoadFromCommandLine(const std::vector<std::string>& arguments);
 
 /// Runs `sequence` as a run is run: every end below it unwinds to here, all
 /// files are closed; returns the exit status (0, or the status of the end).
+/// An idle end shows the exit screen and returns 0.
 int RunGuarded(void (*sequence)(const std::vector<std::string>&), const std::vector<std::string>& arguments);
 
 /// The normal end's screen: cleared, the exit message at the top left and a

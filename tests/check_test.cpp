@@ -117,6 +117,14 @@ TEST_F(CheckTest, EachFindingHasItsLineAndStatus) {
        "M.MNU:1: error: the directory of the output file NODIR\\GO.BAT does not exist\n", 2},
       {"no selection", "*TIT=Empty\n",
        "quendril: error: no menu information was found: no selection line in any file read\n", 2},
+      // Among command lines that a run passes over unread: the check reads them all.
+      {"a command line longer than a run writes", "*\\A\nX\necho y\necho '" + Many('x', 32767) + "'\n\n*\\B\nY\n",
+       "M.MNU:4: warning: command line longer than 32767 bytes: a choice that would write it is refused\n", 1},
+      {"a command line as long as a run writes", "*\\A\nX\n" + Many('x', 32767) + "\n", "", 0},
+      {"a directive longer than a line", "*\\A\nX\n*NOT=" + Many('n', 40000) + "\n",
+       "M.MNU:3: warning: note cut to its first 79 characters: \"" + Many('n', 79) +
+           "\"\nM.MNU:3: warning: line longer than 32767 bytes: only its first 32767 are read\n",
+       1},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -238,6 +246,18 @@ TEST_F(CheckTest, FindingsNameTheFileAnEditorCanOpen) {
   }
   int status = -1;  // a file that is not there keeps its name
   EXPECT_EQ(Check({"menus/none"}, status), "quendril: error: menu file MENUS/NONE.MNU not found\n");
+}
+
+// A file that exists but cannot be read is an error that says why.
+TEST_F(CheckTest, AFileThatCannotBeReadIsAnErrorWithItsReason) {
+  TempDir dir;
+  dir.Write("DIR.MNU/keep", "");
+  dir.Write("M.MNU", "*\\A\nX\n*LIN=DIR\n");
+  int status = -1;
+  EXPECT_EQ(Check({"M"}, status), "M.MNU:3: error: linked menu file DIR.MNU cannot be read: Is a directory\n");
+  EXPECT_EQ(status, 2);
+  EXPECT_EQ(Check({"DIR"}, status), "quendril: error: menu file DIR.MNU cannot be read: Is a directory\n");
+  EXPECT_EQ(status, 2);
 }
 
 TEST_F(CheckTest, AMenuFileOthersCouldHaveWrittenIsAnError) {

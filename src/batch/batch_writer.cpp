@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -60,60 +61,82 @@ void Emit(Output& output, const std::string& text) {
   if (output.pending.size() >= Output::kPiece) Flush(output);
 }
 
-// A menu file opened again for the copy; one that another user could have
-// changed since it was loaded ends the program instead.
-int OpenMenuFileAgain(const std::string& menu_file);
+// A menu file read again from its start, its lines counted.
+struct MenuFileAgain {
+  int input = 0;
+  TextEncoding encoding = TextEncoding::kCp437;
+  int line = 0;      // the number of the line read last
+  bool cut = false;  // that line was longer than the reading keeps
+};
+
+// The menu file of `file` opened again for the copy; one that cannot be
+// opened any more, or that another user could have changed since it was
+// loaded, ends the program instead.
+MenuFileAgain OpenMenuFileAgain(const MenuFileEntry& file);
+[[noreturn]] void EndMenuFileChanged(const std::string& menu_file, const std::string& what);
+[[noreturn]] void ReportUnwritableBatchFile(const MenuFileEntry& file, const std::string& reason);
 
 // Reads the next line of a menu file opened again; its first line loses a
 // byte-order mark as it did when the loader read it.
-bool ReadMenuLine(int input, std::string& line, TextEncoding encoding, bool& first) {
-  if (TextFileEnded(input) || !ReadTextLine(input, line)) return false;
-  if (first) DropByteOrderMark(line, encoding);
-  first = false;
+bool ReadMenuLine(MenuFileAgain& again, std::string& line) {
+  if (TextFileEnded(again.input) || !ReadTextLine(again.input, line, again.cut)) return false;
+  if (++again.line == 1) DropByteOrderMark(line, again.encoding);
   return true;
+}
+
+// Writes a command line of the copy. A line that the reading cut is refused
+// with the whole choice: its lost end could be anything, the close of an
+// open quote too, which would make the shell take the lines after it as part
+// of it.
+void EmitCommand(Output& output, const MenuFileEntry& file, const MenuFileAgain& again, const std::string& text) {
+  if (again.cut) {
+    ReportUnwritableBatchFile(
+        file, "line " + std::to_string(again.line) + " is longer than " + std::to_string(kTextLineLimit) + " bytes");
+  }
+  Emit(output, text);
 }
 
 // Copies the block after the first line beginning with `marker` (the prologue
 // or the epilogue) up to the next asterisk line.
-void CopyMarkedBlock(Output& output, const std::string& menu_file, TextEncoding encoding, const char* marker) {
-  int input = OpenMenuFileAgain(menu_file);
+void CopyMarkedBlock(Output& output, const MenuFileEntry& file, const char* marker) {
+  MenuFileAgain again = OpenMenuFileAgain(file);
   std::string line;
-  bool found = false, first = true;
-  while (ReadMenuLine(input, line, encoding, first)) {
+  bool found = false;
+  while (ReadMenuLine(again, line)) {
     if (IsAsteriskLine(line) && StartsWith(UpperCase(TrimLeft(line)), marker)) {
       found = true;
       break;
     }
   }
-  while (found && !TextFileEnded(input) && ReadTextLine(input, line)) {
+  while (found && ReadMenuLine(again, line)) {
     std::string text = TrimLeft(line);
     if (StartsWith(text, "*")) break;
-    Emit(output, text);
+    EmitCommand(output, file, again, text);
   }
-  CloseTextFile(input);
+  CloseTextFile(again.input);
 }
 
-// Copies the block that starts at `wanted`; false when no line of the file is `wanted`.
-bool CopyChosenBlock(Output& output, const std::string& menu_file, TextEncoding encoding,
-                     const std::string& wanted) {
-  int input = OpenMenuFileAgain(menu_file);
+// Copies the block that starts at `wanted`; a file without that line any
+// more ends the program.
+void CopyChosenBlock(Output& output, const MenuFileEntry& file, const std::string& wanted) {
+  MenuFileAgain again = OpenMenuFileAgain(file);
   std::string line;
-  bool found = false, first = true;
+  bool found = false;
   // Lines are compared as the loader saw them (trimmed, references expanded),
   // so the chosen line is found again even when it holds a reference.
-  while (ReadMenuLine(input, line, encoding, first)) {
+  while (ReadMenuLine(again, line)) {
     if ((IsAsteriskLine(line) || !StartsWith(wanted, "*")) && PrepareMenuLine(line) == wanted) {
       found = true;
       break;
     }
   }
-  while (found && !TextFileEnded(input) && ReadTextLine(input, line)) {
+  if (!found) EndMenuFileChanged(file.name, "the chosen line is no longer in it");
+  while (ReadMenuLine(again, line)) {
     std::string text = TrimLeft(line);
-    if (!StartsWith(text, "*")) Emit(output, text);
+    if (!StartsWith(text, "*")) EmitCommand(output, file, again, text);
     if (StartsWith(text, "*") && EndsChosenBlock(UpperCase(text))) break;
   }
-  CloseTextFile(input);
-  return found;
+  CloseTextFile(again.input);
 }
 
 // Ends the program on a cleared screen with `lines`, the cursor shown, so
@@ -152,16 +175,28 @@ int MenuFileAt(const std::string& batch_path) {
   return 0;
 }
 
-int OpenMenuFileAgain(const std::string& menu_file) {
-  int input = OpenTextFile(menu_file, FileMode::kInput);
-  if (input == 0) return 0;
-  if (std::string reason = TextFileDistrust(input); !reason.empty()) {
-    EndWithMessage({"MenuFile not Trusted!  " + NameToDisplay(menu_file) + ": " + reason + "."});
+MenuFileAgain OpenMenuFileAgain(const MenuFileEntry& file) {
+  OpenFailure failure;
+  MenuFileAgain again{OpenTextFile(file.name, FileMode::kInput, failure), file.encoding};
+  if (again.input == 0) {
+    EndMenuFileChanged(file.name, failure.missing           ? "it no longer exists"
+                                  : failure.error == EISDIR ? "it is a directory"
+                                  : failure.irregular       ? "it is not a regular file"
+                                                            : "it cannot be read (" + failure.reason + ")");
   }
-  return input;
+  if (std::string reason = TextFileDistrust(again.input); !reason.empty()) {
+    EndWithMessage({"MenuFile not Trusted!  " + NameToDisplay(file.name) + ": " + reason + "."});
+  }
+  return again;
 }
 
-// The chosen line is not in its menu file (it changed on disk since loading).
+// What the loader read is no longer there to copy. The old batch file stays.
+void EndMenuFileChanged(const std::string& menu_file, const std::string& what) {
+  EndWithMessage({"MenuFile " + NameToDisplay(menu_file) + " changed since it was loaded: " + what + "."});
+}
+
+// Nothing better can be said: the writer was asked for a menu file that is
+// not loaded.
 [[noreturn]] void EndWithInternalError() {
   CloseAllTextFiles();
   // Written at the cursor, which may stand anywhere on the menu screen.
@@ -254,9 +289,9 @@ void WriteBatchFile(int file_index, const std::string& line, const std::string& 
   std::string report = ReportFileName();
   if (!report.empty()) output.report = OpenReport(report, batch_path, offset, file, choice.empty() ? line : choice);
 
-  if (file.beginFlag) CopyMarkedBlock(output, file.name, file.encoding, "*BEG");
-  if (!CopyChosenBlock(output, file.name, file.encoding, line)) EndWithInternalError();
-  if (file.endFlag) CopyMarkedBlock(output, file.name, file.encoding, "*END");
+  if (file.beginFlag) CopyMarkedBlock(output, file, "*BEG");
+  CopyChosenBlock(output, file, line);
+  if (file.endFlag) CopyMarkedBlock(output, file, "*END");
   Flush(output);
   if (!CommitTextFile(output.batch, why)) ReportUnwritableBatchFile(file, why);
   if (output.report != 0 && !CommitTextFile(output.report, why)) ReportUnwritableReport(report, why);

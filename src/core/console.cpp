@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/display_text.h"
+#include "core/idle_timeout.h"
 
 namespace quendril {
 
@@ -12,8 +13,7 @@ std::string Console::InputLine() {
   ShowCursor(true);
   AcceptAnyCharacter(true);
   for (;;) {
-    Flush();
-    std::string key = WaitKey();
+    std::string key = WaitForKey(*this);  // shows the echo so far
     if (IsExtendedKey(key) || key.empty()) continue;
     auto c = static_cast<unsigned char>(key[0]);
     if (c == 13 && key.size() == 1) break;

@@ -82,12 +82,12 @@ class Console {
   virtual void EndFrame() { Flush(); }
   /// A key text without waiting: empty, one character, or an extended key.
   virtual std::string PollKey() = 0;
-  /// Blocks until input may be ready or `timeout_ms` passed (never spins).
+  /// Blocks until input may be ready or `timeout_ms` passed, a negative one
+  /// never (never spins). A wait for a key is WaitForKey (core/idle_timeout.h)
+  /// over these two.
   virtual void WaitForInput(int timeout_ms) = 0;
-  /// Blocks until one key arrives and returns it.
-  virtual std::string WaitKey() = 0;
   /// A line typed with echo, ended by Enter, which moves to the next row; a
-  /// display text, any character taken.
+  /// display text, any character taken. Each key is waited for by WaitForKey.
   virtual std::string InputLine();
   /// While on, a typed character that code page 437 lacks arrives as a key
   /// of its own (its display text) instead of being dropped: text entry.

@@ -1,7 +1,9 @@
-// The five error classes, their messages, and the mapping of errno values.
+// The five error classes, their messages, the ends that give the system's own
+// reason for a file, and the mapping of errno values.
 #include "core/error_trap.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include <initializer_list>
 
@@ -84,6 +86,11 @@ void OnFileError(int number, const std::string& file) {
                      "Please report this error to the programmer at " + gSettings.contactText + "."});
       break;
   }
+  EndProgram();
+}
+
+void OnFileErrno(int error_number, const std::string& file) {
+  PrintEndLines({std::string(std::strerror(error_number)) + (file.empty() ? "" : ": " + NameToDisplay(file))});
   EndProgram();
 }
 

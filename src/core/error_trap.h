@@ -56,6 +56,12 @@ void OnRuntimeError(int number);
 /// OnRuntimeError, but the device and disk-full messages name the file.
 void OnFileError(int number, const std::string& file);
 
+/// Ends the program on a failure of the file `file` that the numbers above
+/// would hide (no descriptor free, a file past its size limit): prints the
+/// system's reason for errno `error_number` and the file at the cursor, as
+/// "Too many open files: M.MNU", and throws ProgramEnd.
+[[noreturn]] void OnFileErrno(int error_number, const std::string& file);
+
 /// The limit error (9) with one more line, "Limit: " and `limit`, the text
 /// that names the limit and where it was passed (for example "50 items in a
 /// menu, passed in the menu \Games"), then the menu-file line being read, if any.

@@ -28,7 +28,7 @@ namespace quendril {
 namespace {
 
 // A longer line keeps its first kLineLimit bytes; the rest of it is dropped.
-constexpr size_t kLineLimit = 32767;
+constexpr size_t kLineLimit = kTextLineLimit;
 constexpr size_t kReadChunk = 65536;
 constexpr char kCtrlZ = 26;
 constexpr size_t kComponentLimit = NAME_MAX;
@@ -42,7 +42,6 @@ std::string ReasonForResolveError(int number) {
     case kErrFileNotFound: return "the file does not exist";
     case kErrBadFileName: case kErrBadFileNumber: return "the name is not valid";
     case kErrAccess: return "access is denied";
-    case kErrTooManyFiles: return "too many files are open";
     case kErrFileAlreadyOpen: return "the file is already open";
     case kErrDiskNotReady: return "the disk is not ready";
     default: return "error " + std::to_string(number);
@@ -65,6 +64,7 @@ struct OpenFile {
   int fd = -1;
   FileMode mode = FileMode::kInput;
   std::string name;          // as the program named it, for messages
+  std::string distrust;      // an input: why the way to it at the open may not be trusted
   int pending = -1;          // the slot of an output whose changes are undone unless committed
   std::string temp_path;     // a replacing output: the new file, renamed over final_path
   std::string final_path;
@@ -105,15 +105,18 @@ bool IsDirectory(const std::string& path) {
 // The entry of `directory` that `component` names: the exact name when it
 // exists (and is a directory where one is wanted), otherwise the first case
 // variant in byte order. Empty when nothing matches. A directory that cannot
-// be listed yields the component as given, so that the open reports why.
-std::string FindComponent(const std::string& directory, const std::string& component,
-                          bool directory_wanted) {
+// be listed yields the component as given, so that the open reports why;
+// when no descriptor was free for the listing, `cause` says so (EMFILE or
+// ENFILE), since then nothing can be said about the name.
+std::string FindComponent(const std::string& directory, const std::string& component, bool directory_wanted,
+                          int& cause) {
   std::string exact = Join(directory, component);
   struct stat info;
   if (stat(exact.c_str(), &info) == 0 && (!directory_wanted || S_ISDIR(info.st_mode))) {
     return component;
   }
   DIR* listing = opendir(directory.empty() ? "." : directory.c_str());
+  if (listing == nullptr && (errno == EMFILE || errno == ENFILE)) cause = errno;
   if (listing == nullptr) return component;
   std::vector<std::string> variants;
   while (const dirent* entry = readdir(listing)) {
@@ -146,9 +149,10 @@ bool FillBuffer(OpenFile& file) {
   }
 }
 
-// Opens `path`; returns the descriptor or -1 with errno set. Non-blocking
+// Opens `path`; returns the descriptor or -1 with errno set, and `irregular`
+// set when input was refused for not being a regular file. Non-blocking
 // during the open so that a FIFO cannot hang the program.
-int OpenDescriptor(const std::string& path, FileMode mode) {
+int OpenDescriptor(const std::string& path, FileMode mode, bool& irregular) {
   int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   switch (mode) {
     case FileMode::kInput: flags |= O_RDONLY; break;
@@ -175,6 +179,7 @@ int OpenDescriptor(const std::string& path, FileMode mode) {
                     : S_ISREG(info.st_mode) || S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode);
   if (!usable) {
     close(fd);
+    irregular = !S_ISDIR(info.st_mode);
     errno = S_ISDIR(info.st_mode) ? EISDIR : EACCES;
     return -1;
   }
@@ -296,10 +301,11 @@ OpenFile* FindOpenFile(int file, bool for_input) {
   return found;
 }
 
-}  // namespace
-
-std::string ResolveDosName(const std::string& name, bool creating, int& error) {
+// ResolveDosName; for error 67 (no descriptor free to list a directory)
+// `cause` holds the system's error number.
+std::string ResolveName(const std::string& name, bool creating, int& error, int& cause) {
   error = 0;
+  cause = 0;
   if (name.empty() || name.find('\0') != std::string::npos) {
     error = kErrBadFileName;
     return {};
@@ -346,7 +352,11 @@ std::string ResolveDosName(const std::string& name, bool creating, int& error) {
       path = Join(path, part);
       continue;
     }
-    std::string found = FindComponent(path, part, !last);
+    std::string found = FindComponent(path, part, !last, cause);
+    if (cause != 0) {
+      error = kErrTooManyFiles;
+      return {};
+    }
     if (found.empty()) {
       if (!last) {
         error = kErrPathNotFound;
@@ -363,18 +373,82 @@ std::string ResolveDosName(const std::string& name, bool creating, int& error) {
   return path;
 }
 
+// Why the way to `path` may not be trusted: one of its components is a
+// symbolic link of another user (neither this user nor root) in a directory
+// that every user can write and that has the sticky bit, as /tmp. Anyone can
+// put a link there, pointing at any file, one of this user's own too. Empty
+// when no component is such a link.
+std::string PathDistrust(const std::string& path) {
+  const uid_t user = geteuid();
+  for (size_t start = path.find_first_not_of('/'); start != std::string::npos;
+       start = path.find_first_not_of('/', start)) {
+    const size_t end = std::min(path.find('/', start), path.size());
+    const std::string prefix = path.substr(0, end);
+    struct stat link;
+    if (lstat(prefix.c_str(), &link) == 0 && S_ISLNK(link.st_mode) && link.st_uid != user && link.st_uid != 0) {
+      const size_t slash = path.rfind('/', start);
+      const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+      struct stat directory;
+      constexpr mode_t kShared = S_ISVTX | S_IWOTH;
+      if (stat(parent.c_str(), &directory) == 0 && S_ISDIR(directory.st_mode) &&
+          (directory.st_mode & kShared) == kShared) {
+        return "it is reached through another user's symbolic link in a shared directory";
+      }
+    }
+    start = end;
+  }
+  return {};
+}
+
+// Why the input just opened as `fd` from `path` may not be trusted for the
+// way to it: a link as PathDistrust says, or a name that no longer leads to
+// it, as when a link was swapped for a file during the open.
+std::string WayDistrust(const std::string& path, int fd) {
+  std::string reason = PathDistrust(path);
+  struct stat named, opened;
+  if (reason.empty() && (stat(path.c_str(), &named) != 0 || fstat(fd, &opened) != 0 || named.st_dev != opened.st_dev ||
+                         named.st_ino != opened.st_ino)) {
+    reason = "it was replaced while it was being opened";
+  }
+  return reason;
+}
+
+}  // namespace
+
+std::string ResolveDosName(const std::string& name, bool creating, int& error) {
+  int cause = 0;
+  return ResolveName(name, creating, error, cause);
+}
+
 int OpenTextFile(const std::string& name, FileMode mode) {
-  int error = 0;
-  std::string path = ResolveDosName(name, mode != FileMode::kInput, error);
+  OpenFailure ignored;
+  return OpenTextFile(name, mode, ignored);
+}
+
+int OpenTextFile(const std::string& name, FileMode mode, OpenFailure& failure) {
+  failure = OpenFailure{};
+  int error = 0, cause = 0;
+  std::string path = ResolveName(name, mode != FileMode::kInput, error, cause);
+  if (error == kErrTooManyFiles) OnFileErrno(cause, name);
   if (error != 0) {
     OnRuntimeError(error);
-    errno = error == kErrBadFileName ? EINVAL : error == kErrPathNotFound ? ENOTDIR : ENOENT;
+    failure.missing = true;
+    failure.error = error == kErrBadFileName ? EINVAL : error == kErrPathNotFound ? ENOTDIR : ENOENT;
+    failure.reason = std::strerror(failure.error);
+    errno = failure.error;
     return 0;
   }
-  int fd = OpenDescriptor(path, mode);
+  bool irregular = false;
+  int fd = OpenDescriptor(path, mode, irregular);
   if (fd < 0) {
-    int cause = errno;
+    cause = errno;
+    // Without a descriptor nothing can be said about the file: it may well exist.
+    if (cause == EMFILE || cause == ENFILE) OnFileErrno(cause, name);
     OnRuntimeError(ErrorFromErrno(cause));
+    failure.missing = cause == ENOENT || cause == ENOTDIR;
+    failure.irregular = irregular;
+    failure.error = cause;
+    failure.reason = irregular ? "Not a regular file" : std::strerror(cause);
     errno = cause;
     return 0;
   }
@@ -383,6 +457,7 @@ int OpenTextFile(const std::string& name, FileMode mode) {
   file.fd = fd;
   file.mode = mode;
   file.name = name;
+  if (mode == FileMode::kInput) file.distrust = WayDistrust(path, fd);
   return number;
 }
 
@@ -397,6 +472,7 @@ std::string MenuFileDistrust(const std::string& name) {
   std::string path = ResolveDosName(name, false, error);
   struct stat info;
   if (error != 0 || stat(path.c_str(), &info) != 0) return {};
+  if (std::string reason = PathDistrust(path); !reason.empty()) return reason;
   return DistrustReason(info.st_uid, info.st_mode, geteuid());
 }
 
@@ -404,6 +480,7 @@ std::string TextFileDistrust(int file) {
   auto it = open_files.find(file);
   struct stat info;
   if (it == open_files.end() || fstat(it->second.fd, &info) != 0) return "it cannot be examined";
+  if (!it->second.distrust.empty()) return it->second.distrust;
   return DistrustReason(info.st_uid, info.st_mode, geteuid());
 }
 
@@ -561,18 +638,28 @@ int OpenBatchOutput(const std::string& name, bool append, std::uintmax_t& offset
   offset = 0;
   why.clear();
   std::string& refusal = why;
-  int error = 0;
-  std::string path = ResolveDosName(name, true, error);
-  auto fail = [&why, &name](int cause) {
+  int error = 0, listing_cause = 0;
+  std::string path = ResolveName(name, true, error, listing_cause);
+  auto fail = [&why, &name, &path](int cause) {
     why = ReasonForErrno(cause);
+    // Nothing named so in a directory that exists: the directory takes no
+    // new file (as /proc), or it went away just now.
+    const size_t slash = path.rfind('/');
+    if ((cause == ENOENT || cause == ENOTDIR) &&
+        IsDirectory(slash == std::string::npos ? "" : path.substr(0, slash + 1))) {
+      why = "no new file can be made in its directory";
+    }
     OnFileError(ErrorFromErrno(cause), name);
     errno = cause;
     return 0;
   };
   if (error != 0) {
-    why = ReasonForResolveError(error);
+    why = error == kErrTooManyFiles ? std::strerror(listing_cause) : ReasonForResolveError(error);
     OnRuntimeError(error);
-    errno = error == kErrBadFileName ? EINVAL : error == kErrPathNotFound ? ENOTDIR : ENOENT;
+    errno = error == kErrTooManyFiles   ? listing_cause
+            : error == kErrBadFileName  ? EINVAL
+            : error == kErrPathNotFound ? ENOTDIR
+                                        : ENOENT;
     return 0;
   }
   struct stat before;
@@ -589,6 +676,10 @@ int OpenBatchOutput(const std::string& name, bool append, std::uintmax_t& offset
       refusal = PipeRefusalFor(before);
       if (!refusal.empty()) return 0;
       int fd = OpenNoFollow(path, O_WRONLY | (append ? O_APPEND : 0));
+      if (fd < 0 && errno == ENXIO && S_ISFIFO(before.st_mode)) {
+        refusal = "it is a pipe that no program reads";  // the open does not wait for one
+        return 0;
+      }
       if (fd < 0) return fail(errno);
       struct stat info;
       if (fstat(fd, &info) != 0 || (!S_ISCHR(info.st_mode) && !S_ISFIFO(info.st_mode))) {
@@ -739,6 +830,12 @@ size_t SkipLinesWithout(int file, char mark) {
 }
 
 bool ReadTextLine(int file, std::string& line) {
+  bool cut = false;
+  return ReadTextLine(file, line, cut);
+}
+
+bool ReadTextLine(int file, std::string& line, bool& cut) {
+  cut = false;
   OpenFile* open = FindOpenFile(file, true);
   if (open == nullptr) {
     OnRuntimeError(kErrBadFileNumber);
@@ -752,6 +849,7 @@ bool ReadTextLine(int file, std::string& line) {
     const char* begin = open->buffer.get() + open->start;
     const char* end = open->buffer.get() + open->end;
     const char* stop = FirstLineStop(*open);
+    if (text.size() + static_cast<size_t>(stop - begin) > kLineLimit) cut = true;
     AppendCapped(text, begin, stop);
     open->start += static_cast<size_t>(stop - begin);
     if (stop == end) continue;
@@ -772,6 +870,7 @@ bool ReadTextLine(int file, std::string& line) {
     }
     // The CR itself, not *stop: the refill may have overwritten the buffer.
     static constexpr char kCarriageReturn = '\r';
+    if (text.size() >= kLineLimit) cut = true;
     AppendCapped(text, &kCarriageReturn, &kCarriageReturn + 1);
   }
   return true;
@@ -831,6 +930,7 @@ void WriteTextBytes(int file, const std::string& text) {
       continue;
     }
     if (put < 0 && errno == EINTR) continue;
+    if (put < 0 && errno == EFBIG) OnFileErrno(EFBIG, open->name);  // past the file-size limit, not a full disk
     OnFileError(put == 0 ? kErrDiskFull : ErrorFromErrno(errno), open->name);
     return;
   }

@@ -17,17 +17,36 @@ namespace quendril {
 
 enum class FileMode { kInput, kOutput, kAppend };
 
+/// The longest line that ReadTextLine keeps whole, in bytes.
+inline constexpr size_t kTextLineLimit = 32767;
+
+/// Why an open failed, as a value that later calls cannot change.
+struct OpenFailure {
+  bool missing = false;    // nothing has the name (or the name names no file)
+  bool irregular = false;  // input refused for being no regular file (a FIFO, a device)
+  int error = 0;           // the system's error number (errno)
+  std::string reason;      // the cause in the system's words, as "Permission denied"
+};
+
 /// Opens the file `name` in `mode`. Returns a file number above 0, or 0 when
 /// the open failed with an ignorable error (already handed to the trap).
 /// Input comes only from regular files; anything else is an access error (75).
 /// After a failed open errno holds the cause (EISDIR for a directory; ENOENT,
-/// ENOTDIR or EINVAL when the name could not be resolved).
+/// ENOTDIR or EINVAL when the name could not be resolved). Running out of
+/// descriptors (EMFILE, ENFILE), also while the name is resolved, ends the
+/// program with the system's reason and the name ("Too many open files:
+/// M.MNU"): a file that could not be opened then is not a missing file.
 int OpenTextFile(const std::string& name, FileMode mode);
+/// The same, with the cause of a failed open in `failure` ("Not a regular
+/// file" for input from a FIFO or a device).
+int OpenTextFile(const std::string& name, FileMode mode, OpenFailure& failure);
 /// Reads the next line (CR LF or LF ends it; a Ctrl-Z ends the file) into
-/// `line`; a line longer than 32767 bytes keeps its first 32767. Returns
-/// false, leaving `line` unchanged, at the end of the file or when the file
-/// is not open for input (error 52 to the trap).
+/// `line`; a line longer than kTextLineLimit bytes keeps its first
+/// kTextLineLimit. Returns false, leaving `line` unchanged, at the end of the
+/// file or when the file is not open for input (error 52 to the trap).
 bool ReadTextLine(int file, std::string& line);
+/// The same; `cut` tells whether the line read was longer than kTextLineLimit.
+bool ReadTextLine(int file, std::string& line, bool& cut);
 /// Passes over the lines ahead that do not hold `mark`, as ReadTextLine would
 /// read them one by one, and returns how many. It stops before a line that
 /// holds `mark` or a Ctrl-Z, before the file's last line when no LF ends it,
@@ -58,9 +77,13 @@ void CloseAllTextFiles();
 std::string DistrustReason(unsigned owner, unsigned mode, unsigned user);
 /// The same for the file that the DOS name `name` opens, as this process's
 /// user; empty when it may be trusted or does not exist (the open reports that).
+/// A file reached through a symbolic link of another user (neither this user
+/// nor root) that lies in a directory every user can write with the sticky
+/// bit (as /tmp) is not trusted either, whatever the link points at.
 std::string MenuFileDistrust(const std::string& name);
 /// The same for an open input file, judged by what was opened, so that a
-/// file swapped after the check cannot pass it.
+/// file swapped after the check cannot pass it, and by the way to it at the
+/// open, as MenuFileDistrust.
 std::string TextFileDistrust(int file);
 
 /// Opens the private file at the Unix path `path` (the report that a calling

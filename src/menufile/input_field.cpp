@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "core/idle_timeout.h"
 #include "core/machine.h"
 #include "core/store.h"
 #include "core/text.h"
@@ -155,9 +156,8 @@ std::string EditField(const std::string& text, int row, int column, int width, b
       shape_pending = false;
     }
     console.Locate(row, column + static_cast<int>(field.cursor), true);
-    console.Flush();
     console.AcceptAnyCharacter(any_character);
-    std::string key = console.WaitKey();
+    std::string key = WaitForKey(console);  // shows the field first
     console.AcceptAnyCharacter(false);
     bool finished = false;
     if (IsExtendedKey(key)) {

@@ -11,6 +11,7 @@
 #include "core/environment.h"
 #include "core/error_trap.h"
 #include "core/findings.h"
+#include "core/idle_timeout.h"
 #include "core/machine.h"
 #include "core/store.h"
 #include "core/text.h"
@@ -21,20 +22,38 @@
 
 namespace quendril {
 
-bool MenuFileExists(const std::string& name) {
+namespace {
+
+// The first file tried that exists but cannot be read, and why: what the
+// messages for a file that is not found name instead of a missing one.
+struct Unreadable {
+  std::string name;
+  std::string reason;  // the system's words, as "Permission denied"
+};
+
+// True when `name` can be opened for reading; otherwise the first such file
+// that exists goes into `unreadable`.
+bool ProbeMenuFile(const std::string& name, Unreadable& unreadable) {
   // The text-file layer opens only regular files for reading (a directory,
   // FIFO or device fails as an ignorable error), so the open alone decides.
-  int file = OpenTextFile(name, FileMode::kInput);
-  if (file == 0) return false;
-  CloseTextFile(file);
-  return true;
+  OpenFailure failure;
+  int file = OpenTextFile(name, FileMode::kInput, failure);
+  if (file != 0) {
+    CloseTextFile(file);
+    return true;
+  }
+  if (!failure.missing && unreadable.reason.empty()) unreadable = Unreadable{name, failure.reason};
+  return false;
 }
-
-namespace {
 
 MenuFileEntry& FileAt(int index) { return gStore.files[static_cast<size_t>(index)]; }
 
 }  // namespace
+
+bool MenuFileExists(const std::string& name) {
+  Unreadable ignored;
+  return ProbeMenuFile(name, ignored);
+}
 
 std::string CollectSearchList() {
   // The variable named PATH itself: on Unix many others begin with those
@@ -74,30 +93,39 @@ std::string JoinSearchDirectory(const std::string& field, const std::string& bas
 // of the menu file that links it, so that menu files kept together can link
 // each other wherever they are started from. Names with a directory of their
 // own (absolute, or with a drive) are taken as written only.
-bool FindBesideLinkingFile(MenuFileEntry& entry) {
+bool FindBesideLinkingFile(MenuFileEntry& entry, Unreadable& unreadable) {
   const std::string& name = entry.name;
   if (entry.linkDirectory.empty() || name.empty() || name[0] == '\\' || name[0] == '/') return false;
   if (name.size() >= 2 && name[1] == ':') return false;
   std::string beside = entry.linkDirectory + name;
-  if (!MenuFileExists(beside)) return false;
+  if (!ProbeMenuFile(beside, unreadable)) return false;
   entry.name = beside;
   return true;
 }
 
 // Finds the entry's file; its name becomes the last candidate tried, or the
-// bare base name when the search along PATH failed.
-bool FindMenuFile(MenuFileEntry& entry, const std::string& search_list) {
-  if (MenuFileExists(entry.name)) return true;
-  if (FindBesideLinkingFile(entry)) return true;
-  if (!gSettings.searchPath) return false;
-  std::vector<std::string> candidates = SearchCandidates(entry.name, search_list);
-  for (size_t i = 1; i + 1 < candidates.size(); ++i) {
-    if (MenuFileExists(candidates[i])) {
-      entry.name = candidates[i];
-      return true;
+// bare base name when the search along PATH failed. When no candidate can be
+// read but one exists, the name becomes that one's and `reason` says why it
+// cannot be read; for a missing file `reason` is empty.
+bool FindMenuFile(MenuFileEntry& entry, const std::string& search_list, std::string& reason) {
+  Unreadable unreadable;
+  reason.clear();
+  if (ProbeMenuFile(entry.name, unreadable)) return true;
+  if (FindBesideLinkingFile(entry, unreadable)) return true;
+  if (gSettings.searchPath) {
+    std::vector<std::string> candidates = SearchCandidates(entry.name, search_list);
+    for (size_t i = 1; i + 1 < candidates.size(); ++i) {
+      if (ProbeMenuFile(candidates[i], unreadable)) {
+        entry.name = candidates[i];
+        return true;
+      }
     }
+    entry.name = candidates.back();
   }
-  entry.name = candidates.back();
+  if (!unreadable.reason.empty()) {
+    entry.name = unreadable.name;
+    reason = unreadable.reason;
+  }
   return false;
 }
 
@@ -230,6 +258,18 @@ void EndMenuFileReading(MenuFileReading& reading) { CloseBlock(reading.block); }
 
 namespace {
 
+// The finding for a line longer than the reading keeps: a command line that
+// long is refused by the batch writer, any other line is taken cut.
+void NoteCutLine(const std::string& raw) {
+  const std::string limit = std::to_string(kTextLineLimit);
+  if (!StartsWith(TrimLeft(raw), "*")) {
+    NoteFinding(Severity::kWarning,
+                "command line longer than " + limit + " bytes: a choice that would write it is refused");
+  } else {
+    NoteFinding(Severity::kWarning, "line longer than " + limit + " bytes: only its first " + limit + " are read");
+  }
+}
+
 void ReadMenuFile() {
   MenuFileEntry& entry = FileAt(gStore.currentFile);
   ShowStatusLine(entry.name);
@@ -243,9 +283,9 @@ void ReadMenuFile() {
   MenuFileReading reading;
   reading.countAtOpen = gStore.selectionCount;
   reading.encoding = entry.encoding;
-  bool refused = false;
+  bool refused = false, cut = false;
   std::string raw;
-  for (bool first = true; !refused && !TextFileEnded(file) && ReadTextLine(file, raw); first = false) {
+  for (bool first = true; !refused && !TextFileEnded(file) && ReadTextLine(file, raw, cut); first = false) {
     if (first && reading.encoding == TextEncoding::kCp437 && StartsWith(raw, "\xEF\xBB\xBF")) {
       // The mark of a UTF-8 file with a broken byte, or of one forced to code
       // page 437: it stays, as code page 437 has it, and hides a first "*".
@@ -257,9 +297,13 @@ void ReadMenuFile() {
     }
     if (first) DropByteOrderMark(raw, reading.encoding);
     refused = !ReadMenuLine(raw, reading);
+    if (cut) NoteCutLine(raw);
     // A line without "*" is a command line, and once its block has one the
     // next ones change nothing but the line count: they are only counted.
-    if (!refused && reading.block.hasCommands) TheFindings().line += static_cast<int>(SkipLinesWithout(file, '*'));
+    // The check reads them all, for the lines too long to be written.
+    if (!refused && reading.block.hasCommands && !Checking()) {
+      TheFindings().line += static_cast<int>(SkipLinesWithout(file, '*'));
+    }
   }
   if (!refused) EndMenuFileReading(reading);  // refused: the rest of the file is discarded
   CloseTextFile(file);
@@ -289,9 +333,14 @@ std::string PromptForMenuFiles() {
   }
 }
 
+// What follows a file's name in its "MenuFile not Found!" message: nothing
+// for a missing file, the reason for one that exists but cannot be read.
+std::string NotReadSuffix(const std::string& reason) { return reason.empty() ? std::string() : ": " + reason; }
+
 // The only entry is missing: the prompt when it is the default file, else
-// (or when nothing usable was typed) the final message.
-void HandleOnlyEntryMissing() {
+// (or when nothing usable was typed) the final message, with `reason` when
+// the file exists but cannot be read.
+void HandleOnlyEntryMissing(const std::string& reason) {
   Console& console = TheConsole();
   gStore.fileCount = 0;
   if (UpperCase(FileAt(gStore.currentFile).name) == "QUENDRIL.MNU") {
@@ -306,19 +355,21 @@ void HandleOnlyEntryMissing() {
   BlankBottomRow();
   console.MoveCursor(gSettings.rows - 1, 1);
   console.LineEnd();
-  PrintMessageLine("MenuFile not Found!  " + NameToDisplay(FileAt(gStore.currentFile).name));
+  const std::string said = gStore.currentFile == 0 ? std::string() : NotReadSuffix(reason);
+  PrintMessageLine("MenuFile not Found!  " + NameToDisplay(FileAt(gStore.currentFile).name) + said);
   EndProgram();
 }
 
-void RemoveCurrentEntry(bool missing) {
+void RemoveCurrentEntry(bool missing, const std::string& reason) {
   Console& console = TheConsole();
   if (missing) {
     BlankBottomRow();
     console.Locate(gSettings.rows - 1, 1, true);
     console.LineEnd();
-    console.Write("MenuFile not Found!  " + NameToDisplay(FileAt(gStore.currentFile).name) + "  <Press a key>");
+    console.Write("MenuFile not Found!  " + NameToDisplay(FileAt(gStore.currentFile).name) + NotReadSuffix(reason) +
+                  "  <Press a key>");
     console.Flush();
-    console.WaitKey();
+    WaitForKey(console);
     gReportUnanswered = false;
   }
   for (int i = gStore.currentFile; i < gStore.fileCount; ++i) FileAt(i) = FileAt(i + 1);
@@ -327,13 +378,16 @@ void RemoveCurrentEntry(bool missing) {
   --gStore.currentFile;
 }
 
-// The findings of a file that is not read: missing, or listed before.
-void NoteFileNotRead(const MenuFileEntry& entry, bool found) {
+// The findings of a file that is not read: missing, unreadable for
+// `reason`, or listed before.
+void NoteFileNotRead(const MenuFileEntry& entry, bool found, const std::string& reason) {
   const bool linked = !entry.listedIn.empty();
   std::string message;
   if (found) {
     message = NameToDisplay(entry.name) +
               (linked ? " is already loaded: the link is dropped" : " is named twice: it loads once");
+  } else if (!reason.empty()) {
+    message = (linked ? "linked menu file " : "menu file ") + NameToDisplay(entry.name) + " cannot be read: " + reason;
   } else if (!linked && gStore.fileCount == 1 && UpperCase(BaseNameOf(entry.name)) == "QUENDRIL.MNU") {
     message = "no menu file named, and none of the default menu files exists:";
     for (const std::string& candidate : DefaultMenuCandidates()) message += " " + NameToDisplay(candidate);
@@ -352,7 +406,7 @@ void WaitAfterReport() {
   console.ShowCursor(true);
   console.Write(prompt);
   console.Flush();
-  console.WaitKey();
+  WaitForKey(console);
 }
 
 }  // namespace
@@ -364,17 +418,18 @@ void LoadMenuFiles() {
   for (gStore.currentFile = 1; gStore.currentFile <= gStore.fileCount; ++gStore.currentFile) {
     MenuFileEntry& entry = FileAt(gStore.currentFile);
     entry.outputName = "QDTEMP.BAT";
-    bool found = FindMenuFile(entry, search_list);
+    std::string reason;  // why a file that exists cannot be read
+    bool found = FindMenuFile(entry, search_list, reason);
     bool duplicate = IsDuplicate(gStore.currentFile);
-    if (!found || duplicate) NoteFileNotRead(entry, found);
+    if (!found || duplicate) NoteFileNotRead(entry, found, reason);
     if (found && !duplicate) {
       const int count_before = gStore.fileCount;
       ReadMenuFile();
       NoteLinkingFile(count_before);
     } else if (gStore.fileCount == 1) {
-      HandleOnlyEntryMissing();
+      HandleOnlyEntryMissing(reason);
     } else {
-      RemoveCurrentEntry(!duplicate);
+      RemoveCurrentEntry(!duplicate, reason);
     }
   }
 

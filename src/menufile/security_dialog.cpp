@@ -3,6 +3,7 @@
 #include "menufile/security_dialog.h"
 
 #include "core/display_text.h"
+#include "core/idle_timeout.h"
 #include "core/machine.h"
 #include "core/store.h"
 #include "core/text.h"
@@ -69,7 +70,7 @@ bool AskFilePassword(const std::string& password) {
     console.Bell();
     console.Write("Invalid Password!  <Press a key>");
     console.Flush();
-    console.WaitKey();
+    WaitForKey(console);
   }
 }
 

@@ -762,15 +762,6 @@ void TerminalConsole::WaitForInput(int timeout_ms) {
   poll(fds, g_wake_pipe[0] >= 0 ? 2 : 1, timeout_ms);
 }
 
-std::string TerminalConsole::WaitKey() {
-  Flush();
-  for (;;) {
-    std::string key = PollKey();
-    if (!key.empty()) return key;
-    WaitForInput(-1);
-  }
-}
-
 bool TerminalHasMouse(std::string_view term, bool has_mouse_key) {
   return has_mouse_key && term.substr(0, 5) != "linux";
 }

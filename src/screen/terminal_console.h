@@ -79,7 +79,6 @@ class TerminalConsole : public Console, public MouseDriver {
   void EndFrame() override;
   std::string PollKey() override;
   void WaitForInput(int timeout_ms) override;
-  std::string WaitKey() override;
   void AcceptAnyCharacter(bool on) override { any_character_ = on; }
 
   /// What the cell at (row, column) of the record sends to the terminal.

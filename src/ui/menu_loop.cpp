@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <string>
 
-#include "core/environment.h"
 #include "core/display_text.h"
+#include "core/idle_timeout.h"
 #include "core/machine.h"
 #include "core/store.h"
 #include "core/text.h"
@@ -53,14 +53,6 @@ void DrawItemBar(ColourPair colours) {
   console.MoveCursor(window.topRow + kFirstItemRow + window.cursorItem - window.topItem,
                      window.leftColumn + kItemColumn);
   console.Write(label + std::string(static_cast<size_t>(padding), ' '));
-}
-
-// The idle timeout in milliseconds from QUENDRIL_IDLE_TIMEOUT (whole
-// seconds); 0, off, when unset, zero or not a number.
-long long IdleTimeoutMs() {
-  const std::string value = LookUpEnvironment(kIdleTimeoutVariable);
-  if (value.empty() || value.size() > 9 || value.find_first_not_of("0123456789") != std::string::npos) return 0;
-  return std::stoll(value) * 1000;
 }
 
 // Waits for a key while keeping the clock current, polling the mouse before
@@ -244,8 +236,6 @@ void OpenSubmenu() {
 void RunMenuLoop() {
   Console& console = TheConsole();
   const int noteRow = NoteRow();
-  const long long idle_ms = IdleTimeoutMs();
-  Clock* clock = TheMachine().clock;
   bool done = false;
   while (!done) {
     const int value = HighlightedValue();
@@ -256,8 +246,7 @@ void RunMenuLoop() {
     DrawItemBar(kHighlightColours);
     SetColours(console, kNormalColours);
 
-    const long long deadline = idle_ms > 0 && clock != nullptr ? clock->MonotonicMilliseconds() + idle_ms : 0;
-    std::string key = WaitForMenuKey(deadline);
+    std::string key = WaitForMenuKey(IdleDeadline());
 
     SetColours(console, kShadeColours);
     console.MoveCursor(noteRow, 1);

@@ -3,11 +3,9 @@
 
 namespace quendril {
 
-/// The environment variable holding the idle timeout in seconds.
-constexpr const char* kIdleTimeoutVariable = "QUENDRIL_IDLE_TIMEOUT";
-
 /// Runs the menus until a selection or function key ran, the user left, or
-/// (with QUENDRIL_IDLE_TIMEOUT set to N > 0) no key came for N seconds.
+/// (with QUENDRIL_IDLE_TIMEOUT set to N > 0, core/idle_timeout.h) no key came
+/// for N seconds.
 void RunMenuLoop();
 /// The main loop's error signal: 300 Hz for 0.4 ticks.
 void Beep();

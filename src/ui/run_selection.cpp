@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "batch/batch_writer.h"
+#include "core/idle_timeout.h"
 #include "core/machine.h"
 #include "core/store.h"
 #include "core/text.h"
@@ -95,7 +96,7 @@ bool AskSelectionPassword(const std::string& password, TextEncoding encoding) {
     console.ShowCursor(true);
     console.Bell();
     console.Write("Oops, Invalid Password!  <Press a key>");
-    console.WaitKey();
+    WaitForKey(console);
   }
   SetColours(console, kShadeColours);
   console.MoveCursor(row, 15);

@@ -11,6 +11,7 @@
 #endif
 #include <unistd.h>
 
+#include "core/idle_timeout.h"
 #include "core/machine.h"
 #include "core/store.h"
 #include "screen/screen_layout.h"
@@ -107,14 +108,14 @@ void ShowStatusPanel() {
 
   const double kilobytes = FreeMemoryBytes() / 1024;
   show(FormatNumbers("         ###,###K Available", &kilobytes, 1));
-  console.WaitKey();
+  WaitForKey(console);
   const double files = gStore.fileCount;
   show(FormatNumbers("       ### MenuFiles Loaded", &files, 1));
-  console.WaitKey();
+  WaitForKey(console);
   const double counts[] = {static_cast<double>(gStore.selectionCount),
                            static_cast<double>(gStore.menuCount)};
   show(FormatNumbers("### Selections in ### Menus", counts, 2));
-  console.WaitKey();
+  WaitForKey(console);
 
   // Give back the header text under the panel. A page pushed wider by a
   // "%" number covered more than the usual 27 columns; restore all of it.

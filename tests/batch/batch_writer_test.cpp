@@ -12,11 +12,13 @@
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <vector>
 
 #include "core/display_text.h"
 #include "core/error_trap.h"
 #include "core/store.h"
 #include "core/text.h"
+#include "core/text_file.h"
 #include "menufile/menu_line.h"
 #include "support/fixture.h"
 
@@ -227,47 +229,165 @@ TEST_F(BatchWriterTest, OutputNameInASubdirectoryWithBackslashes) {
   EXPECT_EQ(dir_.Read("BATCH/GO.BAT"), Dos({"ONE"}));
 }
 
-TEST_F(BatchWriterTest, LineNotInTheFileIsAnInternalError) {
-  dir_.Write("M.MNU", Dos({"*BEGIN", "PRO", "*\\A", "ONE"}));
-  // The old batch file stays as it was (none stays none), with nothing
-  // half-written beside it, whether replaced or appended to.
+// A menu file that changed on disk since it was loaded ends the run with what
+// became of it. The old batch file stays as it was (none stays none), with
+// nothing half-written beside it, whether replaced or appended to, and
+// nothing is reported.
+TEST_F(BatchWriterTest, AMenuFileChangedSinceLoadingSaysWhatBecameOfIt) {
+  const std::string menu = dir_.path() + "/M.MNU";
+  auto rewrite = [&] { dir_.Write("M.MNU", Dos({"*BEGIN", "PRO", "*\\B", "ONE"})); };
+  auto truncate = [&] { ASSERT_EQ(::truncate(menu.c_str(), 12), 0); };  // "*BEGIN", "PRO" and a CR
+  auto remove = [&] { std::filesystem::remove(menu); };
+  auto directory = [&] { std::filesystem::create_directory(menu); };
+  auto fifo = [&] { ASSERT_EQ(mkfifo(menu.c_str(), 0600), 0); };
   struct Case {
     const char* what;
-    std::string menu_name;
-    bool begin, append;
+    std::vector<std::function<void()>> changes;
+    bool append;
     const char* old;
+    std::string said;
   } cases[] = {
-      {"missing line after the prologue", "M.MNU", true, false, "OLD\r\n"},
-      {"missing line after the prologue, appending", "M.MNU", true, true, "OLD\r\n"},
-      {"missing line, no old file", "M.MNU", true, false, nullptr},
-      {"missing line, no old file, appending", "M.MNU", true, true, nullptr},
-      {"menu file gone since loading", "GONE.MNU", true, false, "OLD\r\n"},
+      {"the chosen line renamed", {rewrite}, false, "OLD\r\n", "the chosen line is no longer in it"},
+      {"the chosen line renamed, appending", {rewrite}, true, "OLD\r\n", "the chosen line is no longer in it"},
+      {"cut short, no old file", {truncate}, false, nullptr, "the chosen line is no longer in it"},
+      {"cut short, no old file, appending", {truncate}, true, nullptr, "the chosen line is no longer in it"},
+      {"removed", {remove}, false, "OLD\r\n", "it no longer exists"},
+      {"removed, appending", {remove}, true, "OLD\r\n", "it no longer exists"},
+      {"a directory in its place", {remove, directory}, false, "OLD\r\n", "it is a directory"},
+      {"a FIFO in its place", {remove, fifo}, false, "OLD\r\n", "it is not a regular file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(menu);
+    dir_.Write("M.MNU", Dos({"*BEGIN", "PRO", "*\\A", "ONE"}));
     std::filesystem::remove(dir_.path() + "/OUT.BAT");
     if (c.old != nullptr) dir_.Write("OUT.BAT", c.old);
+    MakeReport();
+    DeclareFile(1, "M.MNU", "OUT.BAT", true, false, c.append);
+    for (const auto& change : c.changes) change();
     console_->MoveCursor(5, 1);
-    DeclareFile(1, c.menu_name, "OUT.BAT", c.begin, false, c.append);
-    ASSERT_TRUE(EndsProgram(1, "*\\Changed"));
-    EXPECT_EQ(Row(5), "OOPS!  Quendril Internal Error!");
-    EXPECT_EQ(console_->CursorRow(), 6);
+    ASSERT_TRUE(EndsProgram(1, "*\\A"));
+    EXPECT_EQ(Row(1) + Row(2), "MenuFile M.MNU changed since it was loaded: " + c.said + ".");
+    EXPECT_EQ(Row(5), "");  // on a cleared screen
     if (c.old != nullptr) {
       EXPECT_EQ(dir_.Read("OUT.BAT"), c.old);
     } else {
       EXPECT_FALSE(dir_.Exists("OUT.BAT"));
     }
-    EXPECT_EQ(Entries(), c.old != nullptr ? "M.MNU OUT.BAT " : "M.MNU ");
+    EXPECT_EQ(dir_.Read("report"), "");
+    const std::string menu_entry = std::filesystem::exists(menu) ? "M.MNU " : "";  // whatever took its place
+    EXPECT_EQ(Entries(), menu_entry + (c.old != nullptr ? "OUT.BAT report " : "report "));
   }
-  // Where the cursor stands too far right, the message goes whole onto the next row.
+}
+
+// Only a menu-file index that no loaded file has is the internal error, at
+// the cursor; where the cursor stands too far right, the message goes whole
+// onto the next row.
+TEST_F(BatchWriterTest, AnIndexOfNoMenuFileIsAnInternalError) {
+  dir_.Write("M.MNU", Dos({"*\\A", "ONE"}));
   DeclareFile(1, "M.MNU", "OUT.BAT", false, false);
+  for (int index : {0, kMaxMenuFiles + 1}) {
+    SCOPED_TRACE(index);
+    console_->Clear();
+    console_->MoveCursor(5, 1);
+    ASSERT_TRUE(EndsProgram(index, "*\\A"));
+    EXPECT_EQ(Row(5), "OOPS!  Quendril Internal Error!");
+    EXPECT_EQ(console_->CursorRow(), 6);
+  }
   console_->MoveCursor(9, 1);
   console_->Write("Hello");
   console_->MoveCursor(9, 66);
-  ASSERT_TRUE(EndsProgram(1, "*\\Changed"));
+  ASSERT_TRUE(EndsProgram(0, "*\\A"));
   EXPECT_EQ(Row(9), "Hello");
   EXPECT_EQ(Row(10), "OOPS!  Quendril Internal Error!");
   EXPECT_EQ(console_->CursorRow(), 11);
+  EXPECT_FALSE(dir_.Exists("OUT.BAT"));
+}
+
+// A command line longer than the reading keeps would lose its end (the rest
+// of a command, a closing quote that makes the shell take the lines after it
+// as part of it): a choice that copies one is refused, naming the line, and
+// the old batch file stays. Long lines that the choice does not copy, or
+// that are not copied at all, change nothing.
+TEST_F(BatchWriterTest, ACommandLineLongerThanTheReadingKeepsIsRefused) {
+  const std::string too_long = "echo '" + std::string(kTextLineLimit, 'x') + "'\r\n";
+  const std::string just = std::string(kTextLineLimit, 'e') + "\r\n";
+  struct Case {
+    const char* what;
+    std::string menu;
+    bool begin, end;
+    const char* refused;  // the line named; nullptr when the file is written
+    std::string written;
+  } cases[] = {
+      {"in the chosen block", Dos({"*\\A", "ONE"}) + too_long + Dos({"TWO"}), false, false, "line 3", ""},
+      {"in the prologue", Dos({"*BEGIN"}) + too_long + Dos({"*\\A", "ONE"}), true, false, "line 2", ""},
+      {"in the epilogue", Dos({"*END"}) + too_long + Dos({"*\\A", "ONE"}), false, true, "line 2", ""},
+      {"indented", Dos({"*\\A"}) + "   " + too_long, false, false, "line 2", ""},
+      {"in another block", Dos({"*\\B"}) + too_long + Dos({"*\\A", "ONE"}), false, false, nullptr, Dos({"ONE"})},
+      {"a prologue not used", Dos({"*BEGIN"}) + too_long + Dos({"*\\A", "ONE"}), false, false, nullptr, Dos({"ONE"})},
+      {"a long note in the block", Dos({"*\\A", "ONE", ("*NOTE=" + std::string(40000, 'n')).c_str(), "TWO"}), false,
+       false, nullptr, Dos({"ONE", "TWO"})},
+      {"exactly as long as kept", Dos({"*\\A"}) + just, false, false, nullptr, just},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir_.Write("M.MNU", c.menu);
+    dir_.Write("OUT.BAT", "OLD\r\n");
+    MakeReport();
+    DeclareFile(1, "M.MNU", "OUT.BAT", c.begin, c.end);
+    console_->Clear();
+    EXPECT_EQ(EndsProgram(1, "*\\A"), c.refused != nullptr);
+    if (c.refused != nullptr) {
+      EXPECT_EQ(Row(1), "Cannot write the batch file OUT.BAT");
+      EXPECT_EQ(Row(2), "named in M.MNU: " + std::string(c.refused) + " is longer than 32767 bytes.");
+      EXPECT_EQ(dir_.Read("OUT.BAT"), "OLD\r\n");
+      EXPECT_EQ(dir_.Read("report"), "");
+    } else {
+      EXPECT_TRUE(dir_.Read("OUT.BAT") == c.written) << "the batch file differs";
+    }
+    EXPECT_EQ(Entries(), "M.MNU OUT.BAT report ");
+  }
+}
+
+// Out of descriptors at any step, the run ends saying so and naming what it
+// could not open; the old batch file stays and nothing is reported. The
+// batch file takes one descriptor, the report one, each reading of the menu
+// file one.
+TEST_F(BatchWriterTest, RunningOutOfDescriptorsIsSaidAtEveryStep) {
+  dir_.Write("M.MNU", Dos({"*BEGIN", "PRO", "*\\A", "ONE"}));
+  const std::string report = "Cannot write the report file " + dir_.path() + "/report: Too many open files.";
+  struct Case {
+    int free;
+    std::vector<std::string> rows;  // empty: written
+  } cases[] = {
+      {10, {}},  // first with enough, so that every class the writer meets is met here (see FewDescriptors)
+      {0, {"Cannot write the batch file OUT.BAT", "named in M.MNU: Too many open files."}},
+      {1, {report.substr(0, 80), report.substr(80)}},
+      {2, {"Too many open files: M.MNU"}},
+      {3, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.free) + " free");
+    dir_.Write("OUT.BAT", "OLD\r\n");
+    MakeReport();
+    DeclareFile(1, "M.MNU", "OUT.BAT", true, false);
+    console_->Clear();
+    bool ended = false;
+    {
+      FewDescriptors few(c.free);
+      ASSERT_TRUE(few.ok());
+      try {
+        WriteBatchFile(1, "*\\A");  // no member of the fixture: see FewDescriptors
+      } catch (const ProgramEnd& end) {
+        ended = end.status == kExitError;
+      }
+    }
+    EXPECT_EQ(ended, !c.rows.empty());
+    for (size_t i = 0; i < c.rows.size(); ++i) EXPECT_EQ(Row(static_cast<int>(i) + 1), c.rows[i]);
+    EXPECT_EQ(dir_.Read("OUT.BAT"), c.rows.empty() ? Dos({"PRO", "ONE"}) : "OLD\r\n");
+    EXPECT_EQ(dir_.Read("report").empty(), !c.rows.empty());
+    EXPECT_EQ(Entries(), "M.MNU OUT.BAT report ");
+  }
 }
 
 TEST_F(BatchWriterTest, UnwritableOutputEndsWithAMessageNamingIt) {
@@ -562,9 +682,10 @@ TEST_F(BatchWriterTest, WriteFailingPartWayLeavesTheOldFile) {
         // Both files grow together; the message names the one that filled first.
         std::string said = TrimRight(console_->RowBytes(1) + console_->RowBytes(2));
         if (report) {
-          EXPECT_TRUE(said == "Disk full: OUT.BAT" || said == "Disk full: " + dir_.path() + "/report") << said;
+          EXPECT_TRUE(said == "File too large: OUT.BAT" || said == "File too large: " + dir_.path() + "/report")
+              << said;
         } else {
-          EXPECT_EQ(said, "Disk full: OUT.BAT");
+          EXPECT_EQ(said, "File too large: OUT.BAT");
         }
         if (old != nullptr) {
           EXPECT_EQ(dir_.Read("OUT.BAT"), old);
@@ -590,7 +711,7 @@ TEST_F(BatchWriterTest, WriteFailingPartWayLeavesTheOldFile) {
   bool ended = EndsProgram(1, "*\\A");
   setrlimit(RLIMIT_FSIZE, &old_limit);
   EXPECT_TRUE(ended);
-  EXPECT_EQ(TrimRight(console_->RowBytes(1) + console_->RowBytes(2)), "Disk full: " + dir_.path() + "/report");
+  EXPECT_EQ(TrimRight(console_->RowBytes(1) + console_->RowBytes(2)), "File too large: " + dir_.path() + "/report");
   EXPECT_EQ(dir_.Read("report"), "");
   sigaction(SIGXFSZ, &old_action, nullptr);
 }
@@ -615,9 +736,9 @@ TEST_F(BatchWriterTest, AFileWithASecondNameIsNotAppendedTo) {
   EXPECT_EQ(dir_.Read("OUT.BAT"), Dos({"ONE"}));
 }
 
-// A batch file that fails as a device or a full disk already at its open
-// names the file, as a failed write does: here a pipe with no reader.
-TEST_F(BatchWriterTest, AFailedOpenNamesTheFile) {
+// A pipe with no reader is never waited for: it is refused at once, and
+// the message says so instead of a device error.
+TEST_F(BatchWriterTest, APipeWithoutAReaderIsSaidSo) {
   dir_.Write("M.MNU", Dos({"*\\A", "ONE"}));
   ASSERT_EQ(mkfifo((dir_.path() + "/PIPE.BAT").c_str(), 0600), 0);
   for (bool append : {false, true}) {
@@ -627,7 +748,8 @@ TEST_F(BatchWriterTest, AFailedOpenNamesTheFile) {
     console_->Clear();
     console_->MoveCursor(3, 1);
     ASSERT_TRUE(EndsProgram(1, "*\\A"));
-    EXPECT_EQ(Row(3), "Device error: PIPE.BAT");
+    EXPECT_EQ(Row(1), "Cannot write the batch file PIPE.BAT");
+    EXPECT_EQ(Row(2), "named in M.MNU: it is a pipe that no program reads.");
     EXPECT_EQ(dir_.Read("report"), "");
   }
 }

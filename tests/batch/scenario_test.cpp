@@ -68,12 +68,16 @@ class ScenarioTest : public QuendrilTest {
                      const std::string& choice, const std::string& bytes) {
     return Report(name, offset, menu, choice, "", bytes);
   }
-  // The same with more lines of the head (`more`) after the choice.
+  // The same with more lines of the head (`more`) after the choice. The
+  // choice is given as the selection line; the head has its backslashes
+  // doubled (these choices hold no control byte).
   std::string Report(const std::string& name, size_t offset, const std::string& menu,
                      const std::string& choice, const std::string& more, const std::string& bytes) {
     const std::filesystem::path cwd = std::filesystem::current_path();
+    std::string escaped;
+    for (char c : choice) escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
     return "offset=" + std::to_string(offset) + "\nbatch=" + (cwd / name).string() + "\nmenufile=" +
-           (cwd / menu).string() + "\nchoice=" + choice + "\n" + more + "\n" + bytes;
+           (cwd / menu).string() + "\nchoice=" + escaped + "\n" + more + "\n" + bytes;
   }
   std::string Row(int row) { return TrimRight(console_->RowBytes(row)); }
 
@@ -216,7 +220,8 @@ TEST_F(ScenarioTest, MenuFileChangedOnDiskAfterLoading) {
     return true;
   };
   EXPECT_EQ(RunProgram({"work"}), 2);
-  EXPECT_NE(console_->Screen().find("OOPS!  Quendril Internal Error!"), std::string::npos);
+  EXPECT_EQ(TrimRight(console_->RowBytes(1) + console_->RowBytes(2)),
+            "MenuFile WORK.MNU changed since it was loaded: the chosen line is no longer in it.");
   EXPECT_EQ(console_->Screen().find("Bye now."), std::string::npos);
   EXPECT_EQ(dir_.Read("report"), "");
 }

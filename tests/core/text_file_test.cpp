@@ -13,7 +13,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <utility>
 #include <vector>
 
 #include "core/error_trap.h"
@@ -345,10 +348,8 @@ TEST_F(TextFileTest, SkippingLinesWithoutAMarkPassesOverWhatReadingWouldRead) {
       "",
       "\r\n",
       "A\r\nB\r\n\x1a",
-      "A\r\n\x1a"
-      "B\r\n",
-      "A\x1a"
-      "B",
+      "A\r\n\032B\r\n",
+      "A\032B",
       "A\r\x1a",
       "\x1a",
       "A\r",
@@ -434,23 +435,43 @@ TEST_F(TextFileTest, FullDiskEndsTheProgramWithDiskFull) {
 TEST_F(TextFileTest, AFailedBatchOutputSaysWhy) {
   TempDir dir;
   dir.Write("SUB/KEEP", "");
+  dir.Write("OLD.BAT", "OLD\r\n");
   ASSERT_EQ(symlink("ELSEWHERE", "LINK.BAT"), 0);
+  ASSERT_EQ(mkfifo("PIPE.BAT", 0600), 0);
   struct Case {
     const char* name;
+    bool append;
+    int free;  // descriptors that can still be opened
     const char* why;
   } cases[] = {
-      {"MISSING\\X.BAT", "the directory does not exist"},
-      {"SUB", "it is a directory"},
-      {"", "the name is not valid"},
-      {"LINK.BAT", "it is a symbolic link"},
+      {"MISSING\\X.BAT", false, 10, "the directory does not exist"},
+      {"SUB", false, 10, "it is a directory"},
+      {"", false, 10, "the name is not valid"},
+      {"LINK.BAT", false, 10, "it is a symbolic link"},
+      {"PIPE.BAT", false, 10, "it is a pipe that no program reads"},  // no reader: never waited for
+      {"PIPE.BAT", true, 10, "it is a pipe that no program reads"},
+      {"/proc/self/status", false, 10, "no new file can be made in its directory"},
+      {"OLD.BAT", false, 0, "Too many open files"},
+      {"OLD.BAT", true, 0, "Too many open files"},
+      {"NEW.BAT", false, 0, "Too many open files"},  // already the name's resolution
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.append ? " appended" : "") + ", " + std::to_string(c.free) + " free");
+    if (std::string(c.name).rfind("/proc/", 0) == 0 && !std::filesystem::exists(c.name)) continue;
     std::uintmax_t offset = 0;
     std::string why = "unset";
-    errno = 0;
-    EXPECT_EQ(OpenBatchOutput(c.name, false, offset, why), 0) << c.name;
-    EXPECT_EQ(why, c.why) << c.name;
+    int file = 0;
+    {
+      FewDescriptors few(c.free);
+      ASSERT_TRUE(few.ok());
+      errno = 0;
+      file = OpenBatchOutput(c.name, c.append, offset, why);
+    }
+    EXPECT_EQ(file, 0);
+    EXPECT_EQ(why, c.why);
   }
+  EXPECT_EQ(dir.Read("OLD.BAT"), "OLD\r\n");
+  EXPECT_TRUE(NothingPrinted());
   std::uintmax_t offset = 0;
   std::string why = "unset";
   const int file = OpenBatchOutput("NEW.BAT", false, offset, why);
@@ -553,29 +574,168 @@ TEST_F(TextFileTest, FilesThatAreNotOpenAreIgnored) {
   EXPECT_TRUE(NothingPrinted());
 }
 
-TEST_F(TextFileTest, TooManyOpenFilesIsIgnorable) {
+// Without a free descriptor nothing can be said about a name, so no open
+// may pass for a missing file: it ends the program with the system's reason
+// and the name, whether the open found none free or the listing of a
+// directory that looks for a case variant.
+TEST_F(TextFileTest, RunningOutOfDescriptorsEndsNamingTheFile) {
   TempDir dir;
   dir.Write("A.MNU", "A\r\n");
-  rlimit old_limit{};
-  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old_limit), 0);
-  int spare = open("/dev/null", O_RDONLY);  // the lowest free descriptor
-  ASSERT_GE(spare, 0);
-  close(spare);
-  rlimit low = old_limit;
-  low.rlim_cur = static_cast<rlim_t>(spare + 3);
-  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
-  std::vector<int> opened;
-  int file = 0;
-  while ((file = OpenTextFile("A.MNU", FileMode::kInput)) != 0 && opened.size() < 10) {
-    opened.push_back(file);
+  dir.Write("sub/lower.mnu", "L\r\n");
+  struct Case {
+    const char* name;
+    FileMode mode;
+  } cases[] = {
+      {"A.MNU", FileMode::kInput},           // the open itself
+      {"SUB\\LOWER.MNU", FileMode::kInput},  // the listings that find the case variants
+      {"MISSING.MNU", FileMode::kInput},     // it may exist: the listing could not tell
+      {"NEW.BAT", FileMode::kOutput},
+      {"A.MNU", FileMode::kAppend},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    console_->Clear();
+    bool ended = false;
+    {
+      FewDescriptors none(0);
+      ASSERT_TRUE(none.ok());
+      try {
+        OpenTextFile(c.name, c.mode);
+      } catch (const ProgramEnd& end) {
+        ended = end.status == kExitError;
+      }
+    }
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(console_->RowBytes(1).substr(0, 21 + std::string(c.name).size()),
+              std::string("Too many open files: ") + c.name);
   }
-  setrlimit(RLIMIT_NOFILE, &old_limit);
-  EXPECT_EQ(file, 0);
-  EXPECT_GE(opened.size(), 1u);
-  EXPECT_LE(opened.size(), 3u);
+  // One free descriptor is enough for one file at a time.
+  FewDescriptors one(1);
+  ASSERT_TRUE(one.ok());
+  for (int round = 0; round < 3; ++round) EXPECT_EQ(FirstLine("sub\\LOWER.MNU"), "L");
+}
+
+// A failed open of input says why in the system's words, and whether the
+// name names nothing at all.
+TEST_F(TextFileTest, AFailedInputOpenSaysWhy) {
+  TempDir dir;
+  dir.Write("DIR/KEEP", "");
+  ASSERT_EQ(mkfifo("PIPE.MNU", 0600), 0);
+  ASSERT_EQ(symlink("LOOP.MNU", "LOOP.MNU"), 0);
+  struct Case {
+    std::string name;
+    bool missing, irregular;
+    const char* reason;
+  } cases[] = {
+      {"MISSING.MNU", true, false, "No such file or directory"},
+      {"NODIR\\X.MNU", true, false, "Not a directory"},
+      {"", true, false, "Invalid argument"},
+      {"DIR", false, false, "Is a directory"},
+      {"PIPE.MNU", false, true, "Not a regular file"},
+      {"/dev/null", false, true, "Not a regular file"},
+      {"LOOP.MNU", false, false, "Too many levels of symbolic links"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenFailure failure;
+    failure.reason = "unset";
+    EXPECT_EQ(OpenTextFile(c.name, FileMode::kInput, failure), 0);
+    EXPECT_EQ(failure.missing, c.missing);
+    EXPECT_EQ(failure.irregular, c.irregular);
+    EXPECT_EQ(failure.reason, c.reason);
+  }
+  OpenFailure failure;
+  failure.missing = true;
+  dir.Write("GOOD.MNU", "G\r\n");
+  const int file = OpenTextFile("good.mnu", FileMode::kInput, failure);
+  EXPECT_NE(file, 0);
+  EXPECT_FALSE(failure.missing) << "an open that works leaves no failure";
+  EXPECT_EQ(failure.reason, "");
   EXPECT_TRUE(NothingPrinted());
-  CloseTextFile(opened.front());
-  EXPECT_EQ(FirstLine("A.MNU"), "A");
+}
+
+// A line is cut at the limit; the reading says so, and only for a line that
+// really lost bytes (a CR before the line end is no byte of the line).
+TEST_F(TextFileTest, ALineCutAtTheLimitSaysSo) {
+  const std::string full(kTextLineLimit, 'x');
+  struct Case {
+    const char* what;
+    std::string content;
+    std::vector<std::pair<size_t, bool>> lines;  // each line's length and whether it was cut
+  } cases[] = {
+      {"exactly the limit, CR LF", full + "\r\nB\r\n", {{kTextLineLimit, false}, {1, false}}},
+      {"exactly the limit, last line", full, {{kTextLineLimit, false}}},
+      {"exactly the limit, a CR before Ctrl-Z", full + "\r\x1a", {{kTextLineLimit, false}}},
+      {"one byte more", full + "y\nB", {{kTextLineLimit, true}, {1, false}}},
+      {"a CR that is data, one byte more", full + "\rB\n", {{kTextLineLimit, true}}},
+      {"longer than the read-ahead", std::string(100000, 'z') + "\nB\n", {{kTextLineLimit, true}, {1, false}}},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir.Write("T.MNU", c.content);
+    int file = OpenTextFile("T.MNU", FileMode::kInput);
+    ASSERT_NE(file, 0);
+    std::vector<std::pair<size_t, bool>> lines;
+    std::string line;
+    for (bool cut = true; ReadTextLine(file, line, cut);) lines.emplace_back(line.size(), cut);
+    EXPECT_EQ(lines, c.lines);
+    CloseTextFile(file);
+  }
+}
+
+// Another user's symbolic link in a shared directory with the sticky bit (as
+// /tmp) can point anywhere, at a file of this user's own too: a file reached
+// through it is not trusted, whatever its target. Only root can give a link
+// to another account; where the kernel's protected_symlinks is on it does not
+// follow such a link at all, and the open fails instead.
+TEST_F(TextFileTest, AnotherUsersLinkInASharedDirectoryIsNotTrusted) {
+  if (geteuid() != 0) {
+    if (std::getenv("CI") != nullptr) FAIL() << "CI must run this test as root (it gives links to another account)";
+    GTEST_SKIP() << "needs root: only root can give a symbolic link to another account";
+  }
+  const bool kernel_refuses = [] {
+    std::ifstream setting("/proc/sys/fs/protected_symlinks");
+    int value = 0;
+    return setting >> value && value != 0;
+  }();
+  constexpr uid_t kOther = 54321;
+  TempDir dir;
+  dir.Write("MINE.MNU", "*\\Mine\r\n");
+  dir.Write("menus/IN.MNU", "*\\In\r\n");
+  for (const auto& [name, mode] :
+       {std::pair<const char*, mode_t>{"shared", 01777}, {"open", 0777}, {"sticky", 01755}}) {
+    ASSERT_EQ(mkdir(name, 0700), 0);
+    ASSERT_EQ(chmod(name, mode), 0);
+  }
+  const std::string reason = "it is reached through another user's symbolic link in a shared directory";
+  struct Case {
+    const char* link;
+    const char* target;
+    uid_t owner;
+    const char* name;  // what is opened
+    bool distrusted;
+  } cases[] = {
+      {"shared/L.MNU", "../MINE.MNU", kOther, "SHARED\\L.MNU", true},
+      {"shared/R.MNU", "../MINE.MNU", 0, "shared/r.mnu", false},       // root's own link
+      {"open/L.MNU", "../MINE.MNU", kOther, "open/L.MNU", false},      // no sticky bit: not such a directory
+      {"sticky/L.MNU", "../MINE.MNU", kOther, "sticky/L.MNU", false},  // not every user can write it
+      {"shared/DIR", "../menus", kOther, "shared/DIR/IN.MNU", true},   // a directory on the way
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(symlink(c.target, c.link), 0);
+    ASSERT_EQ(lchown(c.link, c.owner, static_cast<gid_t>(-1)), 0);
+    const int file = OpenTextFile(c.name, FileMode::kInput);
+    if (kernel_refuses && c.distrusted) {
+      EXPECT_EQ(file, 0) << "the kernel follows no such link";
+      continue;
+    }
+    ASSERT_NE(file, 0);
+    EXPECT_EQ(TextFileDistrust(file), c.distrusted ? reason : "");
+    EXPECT_EQ(MenuFileDistrust(c.name), c.distrusted ? reason : "");
+    CloseTextFile(file);
+  }
 }
 
 TEST_F(TextFileTest, BaseNameAndLastSeparatorTreatBothSeparatorsAlike) {

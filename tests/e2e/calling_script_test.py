@@ -200,7 +200,7 @@ class Loop(unittest.TestCase):
         s.wait_ready()
         s.key("Enter")
         self.assertEqual(s.exit_code(timeout=8), 2)
-        self.assertTrue(s.contains("Disk full: "), "\n".join(s.text()))
+        self.assertTrue(s.contains("File too large: "), "\n".join(s.text()))
         self.assertFalse(os.path.exists(self.path("big-ran")), "a partial batch file ran")
         self.assertEqual(os.listdir(tmp), [], "the script left files behind")
 

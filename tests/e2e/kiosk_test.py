@@ -3,7 +3,8 @@ the program in a real pseudo-terminal, started as a user would start them.
 
 - the default menu file's places, in order, as a table;
 - a link found beside the menu file that links it;
-- the idle timeout with a short setting, under *NOESCAPE;
+- the idle timeout with a short setting, under *NOESCAPE, at a prompt, and in
+  the script's wait for a larger terminal;
 - leaving a locked menu with quendril-logout;
 - -c refused;
 - the bundled example's look at its own batch file, under the script;
@@ -164,6 +165,32 @@ class Kiosk(unittest.TestCase):
         self.assertEqual(s.row(1), "Locked menu closed.")
         self.assertEqual(self.ran(), "")
         self.assert_nothing_left("LOCKED.MNU")
+
+    def test_idle_timeout_ends_a_prompt(self):
+        write(os.path.join(self.work, "REPORT.MNU"),
+              "*EXI=Closed while asking.\r\n*XYZ\r\n*\\Run me\r\necho chosen >>ran\r\n")
+        s = self.script("REPORT", env={"QUENDRIL_IDLE_TIMEOUT": "1"})
+        s.wait_for("<Press a key>")     # the bad directive's report, before the menu
+        started = time.monotonic()
+        self.assertEqual(s.exit_code(timeout=10), 0)
+        self.assertGreaterEqual(time.monotonic() - started, 0.9)
+        self.assertEqual(s.row(1), "Closed while asking.")
+        self.assertNotIn(HEADER, s.raw, "the menu never came")
+        self.assertEqual(self.ran(), "")
+        self.assert_nothing_left("REPORT.MNU")
+
+    def test_idle_timeout_ends_the_wait_for_a_larger_terminal(self):
+        write(os.path.join(self.work, "SMALL.MNU"), "*\\Shrink\r\necho small >>ran\r\nstty rows 10 cols 60\r\n")
+        s = self.script("SMALL", env={"QUENDRIL_IDLE_TIMEOUT": "2"})
+        self.wait_menu(s, 1, item="Shrink")
+        s.key("Enter")
+        s.wait_for("the terminal has 60 columns and 10 rows")
+        started = time.monotonic()
+        self.assertEqual(s.exit_code(timeout=10), 0)
+        self.assertGreaterEqual(time.monotonic() - started, 1.5)
+        self.assertEqual(s.raw.count(HEADER), 1, "the menu did not start again")
+        self.assertEqual(self.ran(), "small\n")
+        self.assert_nothing_left("SMALL.MNU", "ran")
 
     def test_logout_selection_ends_the_script_under_noescape(self):
         for path in (self.env["PATH"], "/usr/bin:/bin"):  # also where PATH does not hold the script

@@ -126,15 +126,12 @@ class EndsTest(E2E):
         self.assertEqual(s.restored_problems(), [])
 
     def test_a_message_mid_screen_ends_with_nothing_below_it(self):
-        s = self.start_menu()
-        # The menu file loses its last selection after loading: running it
-        # ends with the writer's message wherever the cursor stands.
-        path = os.path.join(self.dir.name, "QUENDRIL.MNU")
-        with open(path, "w", newline="") as f:
-            f.write(MENU.replace("*\\Games", "*\\Gone"))
+        # Under a file-size limit of nothing, running a selection ends with
+        # the error trap's message wherever the cursor stands.
+        s = self.start_menu(command=["/bin/sh", "-c", 'ulimit -f 0 && exec "$0"', BINARY])
         s.key("End", "Enter")
         self.assertEqual(s.exit_code(), 2)
-        rows = [i for i, line in enumerate(s.text()) if "OOPS!  Quendril Internal Error!" in line]
+        rows = [i for i, line in enumerate(s.text()) if "File too large: QDTEMP.BAT" in line]
         self.assertEqual(len(rows), 1, "\n".join(s.text()))
         self.assertEqual(s.screen.cursor.y, rows[0] + 1)
         self.assertEqual([l.rstrip() for l in s.text()[rows[0] + 1:]], [""] * (len(s.text()) - rows[0] - 1))

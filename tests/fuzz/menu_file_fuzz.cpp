@@ -56,7 +56,6 @@ class FuzzConsole : public Console {
   void Flush() override {}
   std::string PollKey() override { return NextKey(); }
   void WaitForInput(int) override {}
-  std::string WaitKey() override { return NextKey(); }
 
  private:
   std::string NextKey() {

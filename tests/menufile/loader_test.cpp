@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "core/command_line.h"
@@ -20,23 +21,25 @@
 namespace quendril::testing {
 namespace {
 
+// Lists `names` as the command line would and loads them; true when the
+// loader ended the program.
+bool LoadList(const std::string& list) {
+  AddMenuFiles(list);
+  if (gStore.fileCount == 0) {
+    gStore.fileCount = 1;
+    gStore.files[1].name = "Quendril.mnu";
+  }
+  try {
+    LoadMenuFiles();
+  } catch (const ProgramEnd&) {
+    return true;
+  }
+  return false;
+}
+
 class LoaderTest : public QuendrilTest {
  protected:
-  // Lists `names` as the command line would and loads them; true when the
-  // loader ended the program.
-  bool Load(const std::string& list) {
-    AddMenuFiles(list);
-    if (gStore.fileCount == 0) {
-      gStore.fileCount = 1;
-      gStore.files[1].name = "Quendril.mnu";
-    }
-    try {
-      LoadMenuFiles();
-    } catch (const ProgramEnd&) {
-      return true;
-    }
-    return false;
-  }
+  bool Load(const std::string& list) { return LoadList(list); }
   std::vector<std::string> FileNames() const {
     std::vector<std::string> names;
     for (int i = 1; i <= gStore.fileCount; ++i) names.push_back(gStore.files[static_cast<size_t>(i)].name);
@@ -443,6 +446,39 @@ TEST_F(LoaderTest, DirectoryOrDeviceGivenAsMenuFileCountsAsMissing) {
   EXPECT_EQ(console_->keys_left(), 0u);
 }
 
+// A file that exists but cannot be read counts as missing, and its message
+// says why after the name; with /S the message names the file that exists.
+TEST_F(LoaderTest, AFileThatExistsButCannotBeReadSaysWhy) {
+  std::filesystem::create_directory(dir_.path() + "/DIR.MNU");
+  ASSERT_EQ(mkfifo((dir_.path() + "/FIFO.MNU").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("LOOP.MNU", (dir_.path() + "/LOOP.MNU").c_str()), 0);
+  dir_.Write("A.MNU", "*\\A\n*LIN=DIR\n");
+  struct Case {
+    const char* list;
+    std::vector<std::string> keys;
+    bool ends;
+    int message_row;
+    const char* message;
+  } cases[] = {
+      {"DIR", {}, true, 24, "MenuFile not Found!  DIR.MNU: Is a directory"},
+      {"FIFO", {}, true, 24, "MenuFile not Found!  FIFO.MNU: Not a regular file"},
+      {"LOOP", {}, true, 24, "MenuFile not Found!  LOOP.MNU: Too many levels of symbolic links"},
+      {"A", {"x"}, false, 25, "MenuFile not Found!  DIR.MNU: Is a directory  <Press a key>Sorting..."},
+      {"NOWHERE\\DIR /S", {}, true, 24, "MenuFile not Found!  .\\DIR.MNU: Is a directory"},
+      {"NOWHERE\\GONE /S", {}, true, 24, "MenuFile not Found!  GONE.MNU"},  // missing: the bare name
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list);
+    ResetModel();
+    UseConsole(25, 80);
+    SetEnvironment({"PATH=."});
+    console_->Type(c.keys);
+    EXPECT_EQ(Load(c.list), c.ends);
+    EXPECT_EQ(console_->keys_left(), 0u);
+    EXPECT_EQ(Row(c.message_row), c.message);
+  }
+}
+
 TEST_F(LoaderTest, UnreadableFileIsMissing) {
   AsPlainUser plain;  // so that the permissions bind under root as well
   if (!plain.ok()) GTEST_SKIP() << "running as root without the right to put aside its file capabilities";
@@ -452,6 +488,97 @@ TEST_F(LoaderTest, UnreadableFileIsMissing) {
   console_->Type({"x"});
   ASSERT_FALSE(Load("A LOCKED"));
   EXPECT_EQ(Paths(), std::vector<std::string>{"\\A"});
+  EXPECT_EQ(Row(25), "MenuFile not Found!  LOCKED.MNU: Permission denied  <Press a key>Sorting...");
+}
+
+// Out of descriptors the loader cannot tell a missing file from one it could
+// not open: the run ends naming the file and the system's reason, never with
+// "MenuFile not Found!" or the prompt for names. It holds one file at a time,
+// so a single free descriptor loads every file.
+TEST_F(LoaderTest, RunningOutOfDescriptorsIsNoMissingFile) {
+  dir_.Write("M.MNU", "*\\M\n*LIN=A LOWER\n");
+  dir_.Write("A.MNU", "*\\A\n");
+  dir_.Write("lower.mnu", "*\\Lower\n");
+  struct Case {
+    const char* list;
+    int free;
+    const char* message;  // nullptr: every file loads
+  } cases[] = {
+      {"M", 0, "Too many open files: M.MNU"},
+      {"LOWER", 0, "Too many open files: LOWER.MNU"},  // the listing for the case variant
+      {"", 0, "Too many open files: Quendril.mnu"},    // the default file: no prompt
+      {"NOWHERE\\M /S", 0, "Too many open files: NOWHERE\\M.MNU"},
+      {"M", 1, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.list) + ", " + std::to_string(c.free) + " free");
+    ResetModel();
+    UseConsole(25, 80);
+    SetEnvironment({"PATH=" + dir_.path()});
+    bool ended = false;
+    {
+      FewDescriptors few(c.free);
+      ASSERT_TRUE(few.ok());
+      ended = LoadList(c.list);  // no member of the fixture: see FewDescriptors
+    }
+    const std::string screen = console_->Screen();
+    EXPECT_EQ(screen.find("not Found"), std::string::npos) << screen;
+    if (c.message == nullptr) {
+      EXPECT_FALSE(ended);
+      EXPECT_EQ(Paths(), (std::vector<std::string>{"\\A", "\\Lower", "\\M"}));
+    } else {
+      EXPECT_TRUE(ended);
+      EXPECT_NE(screen.find(c.message), std::string::npos) << screen;
+      EXPECT_EQ(screen.find("Quendril MenuFile(s)"), std::string::npos) << screen;
+    }
+  }
+}
+
+// A symbolic link of another user in a shared directory with the sticky bit
+// (as /tmp) can point at any file, one of this user's own too: a menu file
+// reached through it is refused, named, linked or the default one. Only root
+// can give a link to another account; where the kernel's protected_symlinks
+// is on, it follows no such link and the file cannot be read instead.
+TEST_F(LoaderTest, AnotherUsersLinkInASharedDirectoryIsRefused) {
+  if (geteuid() != 0) {
+    if (std::getenv("CI") != nullptr) FAIL() << "CI must run this test as root (it gives links to another account)";
+    GTEST_SKIP() << "needs root: only root can give a symbolic link to another account";
+  }
+  dir_.Write("MINE.MNU", "*\\Planted\n");
+  dir_.Write("A.MNU", "*\\A\n*LIN=SHARED/QUENDRIL.MNU\n");
+  ASSERT_EQ(mkdir("shared", 0700), 0);
+  ASSERT_EQ(chmod("shared", 01777), 0);
+  ASSERT_EQ(symlink("../MINE.MNU", "shared/Quendril.mnu"), 0);
+  ASSERT_EQ(lchown("shared/Quendril.mnu", 54321, static_cast<gid_t>(-1)), 0);
+  struct Case {
+    const char* how;
+    const char* directory;  // the current directory for the run
+    const char* list;
+    const char* named;
+  } cases[] = {
+      {"the default file", "shared", "", "Quendril.mnu"},
+      {"named", ".", "SHARED/QUENDRIL", "SHARED/QUENDRIL.MNU"},
+      {"linked", ".", "A", "SHARED/QUENDRIL.MNU"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    ResetModel();
+    console_->Clear();
+    std::filesystem::current_path(dir_.path() + "/" + c.directory);
+    console_->Type({"x"});
+    Load(c.list);
+    std::filesystem::current_path(dir_.path());
+    std::string rows;  // a message longer than a row fills it and goes on in the next
+    for (int row = 1; row <= 25; ++row) rows += console_->RowBytes(row);
+    const std::string name = c.named;
+    const std::string refused = "MenuFile not Trusted!  " + name +
+                                ": it is reached through another user's symbolic link in a shared directory.";
+    EXPECT_TRUE(rows.find(refused) != std::string::npos ||
+                rows.find("MenuFile not Found!  " + name + ": Permission denied") != std::string::npos)
+        << console_->Screen();
+    std::vector<std::string> paths = Paths();
+    EXPECT_EQ(std::count(paths.begin(), paths.end(), "\\Planted"), 0);
+  }
 }
 
 TEST_F(LoaderTest, MenuFileThatEveryUserCanWriteIsNotLoaded) {

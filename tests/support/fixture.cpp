@@ -1,15 +1,19 @@
 // The test fixture and temporary directories.
 #include "support/fixture.h"
 
+#include <fcntl.h>
 #include <linux/capability.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "core/machine.h"
 #include "core/random.h"
 #include "core/store.h"
 #include "core/text_file.h"
@@ -81,6 +85,29 @@ AsPlainUser::~AsPlainUser() {
   data[0].effective = saved_[0];
   data[1].effective = saved_[1];
   SetCapabilities(data);
+}
+
+FewDescriptors::FewDescriptors(int free) {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+  saved_ = limit.rlim_cur;
+  // The limit stands at the (free + 1)-th descriptor number not in use: the
+  // `free` unused numbers below it are all that an open can still take.
+  int fd = 0;
+  for (int unused = 0; static_cast<rlim_t>(fd) < limit.rlim_cur; ++fd) {
+    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF && unused++ == free) break;
+  }
+  if (static_cast<rlim_t>(fd) >= limit.rlim_cur) return;
+  if (TheMachine().console != nullptr) TheConsole().CursorColumn();  // see the header
+  limit.rlim_cur = static_cast<rlim_t>(fd);
+  ok_ = setrlimit(RLIMIT_NOFILE, &limit) == 0;
+}
+
+FewDescriptors::~FewDescriptors() {
+  rlimit limit{};
+  if (!ok_ || getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+  limit.rlim_cur = static_cast<rlim_t>(saved_);
+  setrlimit(RLIMIT_NOFILE, &limit);
 }
 
 TempDir::TempDir() {

@@ -42,6 +42,24 @@ class AsPlainUser {
   unsigned saved_[2] = {0, 0};
 };
 
+/// While it lives, the process can open only `free` more descriptors (the
+/// soft RLIMIT_NOFILE lowered), as under a small `ulimit -n`; the limit comes
+/// back at the end. UBSan's check of an object's class needs two descriptors
+/// of its own (a pipe) the first time it meets the class: the console's is
+/// met here, and a test calls no member of its fixture while this lives.
+class FewDescriptors {
+ public:
+  explicit FewDescriptors(int free);
+  ~FewDescriptors();
+  FewDescriptors(const FewDescriptors&) = delete;
+  FewDescriptors& operator=(const FewDescriptors&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  bool ok_ = false;
+  unsigned long saved_ = 0;
+};
+
 /// A temporary directory that is the current directory while it lives.
 class TempDir {
  public:

@@ -86,18 +86,9 @@ std::string MemoryConsole::PollKey() {
   return key;
 }
 
-std::string MemoryConsole::NextKey(const char* where) {
-  while (keys_.empty()) {
-    if (!on_idle || !on_idle()) throw ScriptExhausted{where};
-  }
-  return PollKey();
-}
-
 void MemoryConsole::WaitForInput(int) {
   if (keys_.empty() && (!on_idle || !on_idle())) throw ScriptExhausted{"WaitForInput"};
 }
-
-std::string MemoryConsole::WaitKey() { return NextKey("WaitKey"); }
 
 void MemoryConsole::Type(const std::vector<std::string>& keys) {
   keys_.insert(keys_.end(), keys.begin(), keys.end());

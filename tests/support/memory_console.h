@@ -51,7 +51,6 @@ class MemoryConsole : public Console {
   void Flush() override { ++flushes; }
   std::string PollKey() override;
   void WaitForInput(int timeout_ms) override;
-  std::string WaitKey() override;
 
   // --- scripting ---
   /// Queues keys: each element is one key text (use ExtendedKey for scan codes).
@@ -91,7 +90,6 @@ class MemoryConsole : public Console {
 
  private:
   Cell& CellAt(int row, int column);
-  std::string NextKey(const char* where);
 
   int rows_, cols_;
   int probe_rows_, probe_cols_;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "core/idle_timeout.h"
 #include "screen/clock.h"
 #include "screen/terminal_input.h"
 #include "ui/menu_scenario.h"

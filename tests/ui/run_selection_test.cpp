@@ -118,11 +118,12 @@ TEST_F(RunSelectionTest, WithoutAFullPathTheRebuiltLineIsUsed) {
   EXPECT_EQ(Written(), "df -h\r\n");
 }
 
-TEST_F(RunSelectionTest, AChangedMenuFileEndsWithTheInternalError) {
+TEST_F(RunSelectionTest, AChangedMenuFileEndsSayingSo) {
   dir_.Write("WORK.MNU", "*\\Utilities\\Disk\\Renamed\r\ndf -h\r\n");
   OpenWindows({1, 1, 1}, 3);
   EXPECT_THROW(RunSelection(), ProgramEnd);
-  EXPECT_NE(console_->Screen().find("OOPS!  Quendril Internal Error!"), std::string::npos);
+  EXPECT_EQ(TrimRight(console_->RowBytes(1) + console_->RowBytes(2)),
+            "MenuFile WORK.MNU changed since it was loaded: the chosen line is no longer in it.");
 }
 
 TEST_F(RunSelectionTest, FunctionKeysRunByTheirDefiningLine) {

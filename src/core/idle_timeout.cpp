@@ -1,0 +1,40 @@
+// Reading the idle timeout and waiting for a key within it.
+#include "core/idle_timeout.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "core/environment.h"
+#include "core/machine.h"
+
+namespace quendril {
+
+long long IdleTimeoutMs() {
+  const std::string value = LookUpEnvironment(kIdleTimeoutVariable);
+  if (value.empty() || value.size() > 9 || value.find_first_not_of("0123456789") != std::string::npos) return 0;
+  return std::stoll(value) * 1000;
+}
+
+long long IdleDeadline() {
+  const long long timeout = IdleTimeoutMs();
+  Clock* clock = TheMachine().clock;
+  return timeout > 0 && clock != nullptr ? clock->MonotonicMilliseconds() + timeout : 0;
+}
+
+std::string WaitForKey(Console& console) {
+  const long long deadline = IdleDeadline();
+  console.Flush();
+  for (;;) {
+    std::string key = console.PollKey();
+    if (!key.empty()) return key;
+    int timeout = -1;  // no deadline: until input comes
+    if (deadline > 0) {
+      const long long left = deadline - TheMachine().clock->MonotonicMilliseconds();
+      if (left <= 0) throw IdleEnd{};
+      timeout = static_cast<int>(std::min<long long>(left, INT_MAX));
+    }
+    console.WaitForInput(timeout);
+  }
+}
+
+}  // namespace quendril

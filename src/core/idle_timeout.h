@@ -1,0 +1,32 @@
+// The idle timeout: QUENDRIL_IDLE_TIMEOUT read in one place, the deadline of
+// a wait, the one wait for a key that keeps it, and the idle end that a wait
+// past its deadline unwinds to RunProgram with.
+#pragma once
+
+#include <string>
+
+#include "core/console.h"
+
+namespace quendril {
+
+/// The environment variable holding the idle timeout in seconds.
+constexpr const char* kIdleTimeoutVariable = "QUENDRIL_IDLE_TIMEOUT";
+
+/// Thrown when a wait outlasted the idle timeout. RunProgram catches it and
+/// ends the run as the menu's own idle end does: the exit screen, status 0.
+struct IdleEnd {};
+
+/// The idle timeout in milliseconds from QUENDRIL_IDLE_TIMEOUT (whole
+/// seconds); 0, off, when unset, zero or not a number.
+long long IdleTimeoutMs();
+
+/// The deadline of a wait that starts now, on the machine clock's monotonic
+/// scale; 0 when there is no idle timeout (or no clock).
+long long IdleDeadline();
+
+/// Shows what was drawn and blocks until a key arrives, which it returns;
+/// with an idle timeout, a wait that gets no key before its deadline ends
+/// the program instead (IdleEnd).
+std::string WaitForKey(Console& console);
+
+}  // namespace quendril
