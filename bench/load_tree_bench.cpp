@@ -44,9 +44,9 @@ class SilentConsole : public Console {
   void Tone(double, double) override {}
   void Bell() override {}
   void Flush() override {}
-  std::string PollKey() override { return ""; }
+  // Every wait for a key (a prompt of the loader) is answered at once by Enter.
+  std::string PollKey() override { return "\r"; }
   void WaitForInput(int) override {}
-  std::string WaitKey() override { return "\r"; }
 
  private:
   int row_ = 1;
