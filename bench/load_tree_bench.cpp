@@ -36,7 +36,7 @@ class SilentConsole : public Console {
   void MoveCursor(int row, int column) override { row_ = row, column_ = column; }
   void ShowCursor(bool) override {}
   void SetCursorShape(int, int) override {}
-  void Write(const std::string& text) override { column_ += static_cast<int>(text.size()); }
+  void Write(const DisplayText& text) override { column_ += text.Columns(); }
   void LineEnd() override { row_ = row_ < 25 ? row_ + 1 : 25, column_ = 1; }
   int CursorRow() override { return row_; }
   int CursorColumn() override { return column_; }
@@ -45,7 +45,7 @@ class SilentConsole : public Console {
   void Bell() override {}
   void Flush() override {}
   // Every wait for a key (a prompt of the loader) is answered at once by Enter.
-  std::string PollKey() override { return "\r"; }
+  Key PollKey() override { return Key::Character(13); }
   void WaitForInput(int) override {}
 
  private:
@@ -151,7 +151,7 @@ MenuStore UnsortedTable(const SetTexts& texts) {
     Selection& s = store.selections[static_cast<size_t>(++store.selectionCount)];
     s.fullPath = "\\" + std::string(texts.submenu) + std::to_string(100 + n % kSubmenus) + "\\" + texts.selection +
                  std::to_string(1000 + n);
-    s.path = ToDisplayText(s.fullPath, encoding);
+    s.path = ToDisplayText(s.fullPath, encoding).Units();
     s.note = ToDisplayText("Runs program " + std::to_string(n) + texts.note, encoding);
     s.fileIndex = 1 + f;
     }

@@ -2,14 +2,14 @@
 // console, the findings they note, and the tree printed as text.
 #include "check.h"
 
+#include "core/cp437.h"
+#include "core/display_text.h"
+#include "core/dos_names.h"
 #include "core/error_trap.h"
 #include "core/findings.h"
 #include "core/machine.h"
 #include "core/store.h"
-#include "core/text_file.h"
 #include "program.h"
-#include "core/display_text.h"
-#include "screen/cp437.h"
 #include "screen/desktop.h"
 #include "screen/menu_window.h"
 #include "tree/menu_tree.h"
@@ -34,7 +34,7 @@ class SilentConsole : public Console {
   }
   void ShowCursor(bool) override {}
   void SetCursorShape(int, int) override {}
-  void Write(const std::string& text) override { column_ += TextColumns(text); }
+  void Write(const DisplayText& text) override { column_ += text.Columns(); }
   void LineEnd() override {
     column_ = 1;
     if (row_ < 25) ++row_;
@@ -45,9 +45,9 @@ class SilentConsole : public Console {
   void Tone(double, double) override {}
   void Bell() override {}
   void Flush() override {}
-  std::string PollKey() override { return "\r"; }
+  Key PollKey() override { return Key::Character(13); }
   void WaitForInput(int) override {}
-  std::string InputLine() override { return {}; }
+  DisplayText InputLine() override { return {}; }
 
  private:
   int row_ = 1, column_ = 1;
@@ -90,28 +90,27 @@ void CheckScreenFits() {
     const int selection = FirstSelectionBelow(m);
     const Selection& s = gStore.selections[static_cast<size_t>(selection)];
     NoteFindingAt(selection != 0 ? PlaceFile(s.fileIndex) : std::string(), s.line, Severity::kError,
-                  "limit of " + std::to_string(kMaxWindows) + " open windows, passed at the menu " +
-                      MenuLabel(m) + " (it would end the run when opened)");
+                  "limit of " + DecimalText(kMaxWindows) + " open windows, passed at the menu " + MenuLabel(m) +
+                      " (it would end the run when opened)");
     break;
   }
   const size_t width = KeyBarLabelWidth();
   if (gStore.keys[0].label == "ON" && width != std::string::npos) {
     for (int k = 1; k <= kFunctionKeys; ++k) {
       const FunctionKey& key = gStore.keys[static_cast<size_t>(k)];
-      if (static_cast<size_t>(TextColumns(key.label)) <= width) continue;
-      const std::string kept = CutToColumns(key.label, static_cast<int>(width));
+      if (static_cast<size_t>(key.label.Columns()) <= width) continue;
+      const DisplayText kept = key.label.FirstColumns(static_cast<int>(width));
       NoteFindingAt(PlaceFile(key.fileIndex), key.line, Severity::kWarning,
-                    "key label cut to its first " + std::to_string(TextColumns(kept)) +
-                        " characters in the key bar of " + std::to_string(gSettings.cols) + " columns: \"" + kept +
-                        "\"");
+                    "key label cut to its first " + DecimalText(kept.Columns()) + " characters in the key bar of " +
+                        DecimalText(gSettings.cols) + " columns: \"" + kept + "\"");
     }
   }
   const size_t title_width = static_cast<size_t>(MaxWindowWidth());
-  if (static_cast<size_t>(TextColumns(gSettings.title)) > title_width) {
-    const std::string kept = CutToColumns(gSettings.title, static_cast<int>(title_width));
+  if (static_cast<size_t>(gSettings.title.Columns()) > title_width) {
+    const DisplayText kept = gSettings.title.FirstColumns(static_cast<int>(title_width));
     NoteFindingAt(gSettings.titleFile, gSettings.titleLine, Severity::kWarning,
-                  "title cut to its first " + std::to_string(TextColumns(kept)) + " characters on a screen of " +
-                      std::to_string(gSettings.cols) + " columns: \"" + kept + "\"");
+                  "title cut to its first " + DecimalText(kept.Columns()) + " characters on a screen of " +
+                      DecimalText(gSettings.cols) + " columns: \"" + kept + "\"");
   }
 }
 
@@ -151,9 +150,9 @@ std::string OnDisk(const std::string& name) {
 int PrintFindings(int run_status, std::string& out) {
   int status = run_status == kExitDone ? 0 : 2;
   for (Finding finding : TheFindings().findings) {
-    // The message is a display text; the file is a name as the file system has it.
-    finding.file = NameToDisplay(OnDisk(finding.file));
-    out += DisplayTextToUtf8(FormatFinding(finding)) + '\n';
+    // The file is named as the file system has it.
+    finding.file = OnDisk(finding.file);
+    out += FormatFinding(finding) + '\n';
     if (finding.severity == Severity::kError) status = 2;
     if (finding.severity == Severity::kWarning && status == 0) status = 1;
   }
@@ -163,7 +162,7 @@ int PrintFindings(int run_status, std::string& out) {
 std::string OutputOf(int file_index) {
   const MenuFileEntry& file = gStore.files[static_cast<size_t>(file_index)];
   // A name as the file system has it: shown as its characters, never as control bytes.
-  return (file.appendFlag ? ">> " : "> ") + DisplayTextToUtf8(NameToDisplay(file.outputName));
+  return (file.appendFlag ? ">> " : "> ") + NameToDisplay(file.outputName).ToUtf8();
 }
 
 void PrintMenu(int menu, int depth, std::string& out) {
@@ -179,7 +178,7 @@ void PrintMenu(int menu, int depth, std::string& out) {
     }
     out += indent + DisplayTextToUtf8(entry.path) + (entry.password.empty() ? "" : "  [password]") + "  " +
            OutputOf(entry.fileIndex) + '\n';
-    if (!entry.note.empty()) out += indent + "    note: " + DisplayTextToUtf8(entry.note) + '\n';
+    if (!entry.note.empty()) out += indent + "    note: " + entry.note.ToUtf8() + '\n';
   }
 }
 
@@ -192,7 +191,10 @@ void PrintKeys(std::string& out) {
     if (key.definingLine.empty()) continue;
     if (!header) out += bar ? "Function-key bar:\n" : "Function keys (no bar shown):\n";
     header = true;
-    const std::string label = key.label.empty() ? std::string("(no label)") : DisplayTextToUtf8(width == std::string::npos ? key.label : CutToColumns(key.label, static_cast<int>(width)));
+    const std::string label =
+        key.label.empty()
+            ? std::string("(no label)")
+            : (width == std::string::npos ? key.label : key.label.FirstColumns(static_cast<int>(width))).ToUtf8();
     out += "  F" + std::to_string(k) + ' ' + label + "  " + OutputOf(key.fileIndex) + '\n';
   }
 }
@@ -206,7 +208,7 @@ int CheckMenuFiles(const std::vector<std::string>& arguments, std::string& out) 
 int ShowMenuTree(const std::vector<std::string>& arguments, std::string& out, std::string& err) {
   const int run_status = LoadSilently(arguments);
   if (run_status == kExitDone) {
-    out += DisplayTextToUtf8(CutToColumns(gSettings.title, MaxWindowWidth())) + '\n';  // as the window cuts it
+    out += gSettings.title.FirstColumns(MaxWindowWidth()).ToUtf8() + '\n';  // as the window cuts it
     PrintMenu(1, 1, out);
     PrintKeys(out);
   }

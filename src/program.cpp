@@ -7,6 +7,7 @@
 
 #include "batch/batch_directory.h"
 #include "core/command_line.h"
+#include "core/environment.h"
 #include "core/error_trap.h"
 #include "core/idle_timeout.h"
 #include "core/machine.h"
@@ -51,9 +52,10 @@ void LoadFromCommandLine(const std::vector<std::string>& arguments) {
     cols = 80;
   }
   SetStartingValues();
+  gSettings.encodingRule = EncodingRuleOf(LookUpEnvironment(kEncodingVariable));
   gSettings.rows = rows;
   gSettings.cols = cols;
-  gStore.screenImage.assign(static_cast<size_t>(rows) + 1, std::string());
+  gStore.screenImage.assign(static_cast<size_t>(rows) + 1, DisplayText());
 
   gSettings.commandLine = ExpandCommandLine(ReadCommandLine(arguments));
   AddMenuFiles(gSettings.commandLine);

@@ -9,7 +9,7 @@
 #include "core/store.h"
 #include "core/text.h"
 #include "program.h"
-#include "screen/cp437.h"
+#include "core/cp437.h"
 #include "support/fixture.h"
 
 namespace quendril::testing {

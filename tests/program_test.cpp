@@ -136,7 +136,7 @@ TEST_F(ProgramTest, EachKindOfEndHasItsExitStatus) {
     const char* what;
     std::string menu;  // QUENDRIL.MNU; empty for none
     std::vector<std::string> arguments;
-    std::vector<std::string> keys;
+    KeyScript keys;
     int status;
     const char* last_words;
   } cases[] = {
@@ -196,7 +196,7 @@ TEST_F(ProgramTest, ExitScreenShowsTheMessageAtTheTopLeft) {
     console_->SetColours(14, 1);
     console_->MoveCursor(12, 40);
     console_->Write("old text");
-    gSettings.exitMessage = message;
+    gSettings.exitMessage = DisplayText::FromCp437(message);
     ShowExitMessage();
     EXPECT_EQ(console_->RowBytes(1), message + std::string(80 - message.size(), ' '));
     EXPECT_EQ(console_->RowBytes(12), std::string(80, ' '));

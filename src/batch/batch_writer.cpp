@@ -15,9 +15,12 @@
 #include <string_view>
 
 #include "core/display_text.h"
-#include "core/error_trap.h"
+#include "core/dos_names.h"
 #include "core/environment.h"
+#include "core/error_trap.h"
+#include "core/file_trust.h"
 #include "core/machine.h"
+#include "core/safe_output.h"
 #include "core/store.h"
 #include "core/text.h"
 #include "core/text_file.h"
@@ -141,12 +144,12 @@ void CopyChosenBlock(Output& output, const MenuFileEntry& file, const std::strin
 
 // Ends the program on a cleared screen with `lines`, the cursor shown, so
 // that a failed run does not look like a finished one.
-[[noreturn]] void EndWithMessage(std::initializer_list<std::string> lines) {
+[[noreturn]] void EndWithMessage(std::initializer_list<DisplayText> lines) {
   Console& console = TheConsole();
   SetColours(console, kNormalColours);
   console.Clear();
   console.ShowCursor(true);
-  for (const std::string& line : lines) PrintMessageLine(line);
+  for (const DisplayText& line : lines) PrintMessageLine(line);
   EndProgram();
 }
 
@@ -154,7 +157,7 @@ void CopyChosenBlock(Output& output, const MenuFileEntry& file, const std::strin
 // written and why, so that a failed run does not look like a finished one.
 [[noreturn]] void ReportUnwritableBatchFile(const MenuFileEntry& file, const std::string& reason) {
   EndWithMessage({"Cannot write the batch file " + NameToDisplay(file.outputName),
-                  "named in " + NameToDisplay(file.name) + ": " + reason + "."});
+                  "named in " + NameToDisplay(file.name) + ": " + NameToDisplay(reason) + "."});
 }
 
 
@@ -185,14 +188,15 @@ MenuFileAgain OpenMenuFileAgain(const MenuFileEntry& file) {
                                                             : "it cannot be read (" + failure.reason + ")");
   }
   if (std::string reason = TextFileDistrust(again.input); !reason.empty()) {
-    EndWithMessage({"MenuFile not Trusted!  " + NameToDisplay(file.name) + ": " + reason + "."});
+    EndWithMessage({"MenuFile not Trusted!  " + NameToDisplay(file.name) + ": " + NameToDisplay(reason) + "."});
   }
   return again;
 }
 
 // What the loader read is no longer there to copy. The old batch file stays.
 void EndMenuFileChanged(const std::string& menu_file, const std::string& what) {
-  EndWithMessage({"MenuFile " + NameToDisplay(menu_file) + " changed since it was loaded: " + what + "."});
+  EndWithMessage(
+      {"MenuFile " + NameToDisplay(menu_file) + " changed since it was loaded: " + NameToDisplay(what) + "."});
 }
 
 // Nothing better can be said: the writer was asked for a menu file that is
@@ -218,7 +222,7 @@ std::string AbsolutePath(const std::string& path) {
 // A report that cannot be written is said, and the run ends as an error:
 // the calling script must not take it for the user leaving.
 [[noreturn]] void ReportUnwritableReport(const std::string& report, const std::string& reason) {
-  EndWithMessage({"Cannot write the report file " + NameToDisplay(report) + ": " + reason + "."});
+  EndWithMessage({"Cannot write the report file " + NameToDisplay(report) + ": " + NameToDisplay(reason) + "."});
 }
 
 // A value of the report's head as one line that no value can end or change:
@@ -276,7 +280,8 @@ void WriteBatchFile(int file_index, const std::string& line, const std::string& 
   int resolve_error = 0;
   std::string batch_path = ResolveDosName(file.outputName, true, resolve_error);
   if (int menu = resolve_error == 0 ? MenuFileAt(batch_path) : 0; menu != 0) {
-    ReportUnwritableBatchFile(file, "it is the menu file " + NameToDisplay(gStore.files[static_cast<size_t>(menu)].name));
+    // The reason is read as a name: the file's name keeps its own characters.
+    ReportUnwritableBatchFile(file, "it is the menu file " + gStore.files[static_cast<size_t>(menu)].name);
   }
 
   // Until both are complete, every end of the program leaves the old batch

@@ -1,6 +1,7 @@
 // The command line, its %NAME% expansion and the list parser AddMenuFiles.
 #include "core/command_line.h"
 
+#include "core/dos_names.h"
 #include "core/environment.h"
 #include "core/findings.h"
 #include "core/machine.h"
@@ -121,7 +122,7 @@ void AddMenuFiles(const std::string& list) {
     start = blank + 1;
     if (name.empty()) continue;
     EnsureRoom(gStore.fileCount, kMaxMenuFiles, [&] {
-      return std::to_string(kMaxMenuFiles) + " menu files, passed at " + NameToDisplay(NormaliseMenuFileName(name));
+      return DecimalText(kMaxMenuFiles) + " menu files, passed at " + NameToDisplay(NormaliseMenuFileName(name));
     });
     ++gStore.fileCount;
     MenuFileEntry& entry = gStore.files[static_cast<size_t>(gStore.fileCount)];

@@ -8,36 +8,38 @@
 
 namespace quendril {
 
-std::string Console::InputLine() {
-  std::vector<std::string> typed;  // one display text per character
+DisplayText Console::InputLine() {
+  std::vector<DisplayText> typed;  // one display text per character
   ShowCursor(true);
   AcceptAnyCharacter(true);
   for (;;) {
-    std::string key = WaitForKey(*this);  // shows the echo so far
-    if (IsExtendedKey(key) || key.empty()) continue;
-    auto c = static_cast<unsigned char>(key[0]);
-    if (c == 13 && key.size() == 1) break;
-    if (c == 8 && key.size() == 1) {
+    const Key key = WaitForKey(*this);  // shows the echo so far
+    if (!key.IsCharacter() && !key.IsUnicode()) continue;
+    if (key.Is(13)) break;
+    if (key.Is(8)) {
       if (!typed.empty()) {
-        const int width = TextColumns(typed.back());
+        const int width = typed.back().Columns();
         typed.pop_back();
         int column = CursorColumn();
         if (column > width) {
           MoveCursor(CursorRow(), column - width);
-          Write(std::string(static_cast<size_t>(width), ' '));
+          Write(DisplayText::FromCp437(std::string(static_cast<size_t>(width), ' ')));
           MoveCursor(CursorRow(), column - width);
         }
       }
       continue;
     }
-    if (c < 32 && key.size() == 1) continue;
-    typed.push_back(key);
-    Write(key);
+    if (key.IsCharacter() && key.character() < 32) continue;
+    const DisplayText character = key.IsUnicode()
+                                      ? ToDisplayText(key.Utf8(), TextEncoding::kUtf8)
+                                      : DisplayText::FromCp437(std::string(1, static_cast<char>(key.character())));
+    typed.push_back(character);
+    Write(character);
   }
   AcceptAnyCharacter(false);
   LineEnd();
-  std::string line;
-  for (const std::string& character : typed) line += character;
+  DisplayText line;
+  for (const DisplayText& character : typed) line += character;
   return line;
 }
 

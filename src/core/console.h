@@ -8,36 +8,10 @@
 
 #include <string>
 
+#include "core/display_text.h"
+#include "core/key.h"
+
 namespace quendril {
-
-// Scan codes of the extended keys.
-constexpr int kScanShiftTab = 15;
-constexpr int kScanF1 = 59;
-constexpr int kScanF10 = 68;
-constexpr int kScanHome = 71;
-constexpr int kScanUp = 72;
-constexpr int kScanPgUp = 73;
-constexpr int kScanLeft = 75;
-constexpr int kScanRight = 77;
-constexpr int kScanEnd = 79;
-constexpr int kScanDown = 80;
-constexpr int kScanPgDn = 81;
-constexpr int kScanIns = 82;
-constexpr int kScanDel = 83;
-// Keys with Shift, Ctrl or Alt: F1..F10 from these codes on; Ctrl and Alt with
-// the cursor keys have codes of their own (the terminal decoder's table), and
-// any modified key that the PC keyboard gives no code of its own is this one.
-constexpr int kScanShiftF1 = 84;
-constexpr int kScanCtrlF1 = 94;
-constexpr int kScanAltF1 = 104;
-constexpr int kScanOtherModified = 255;
-
-/// The key text of an extended key: a zero byte followed by the scan code.
-inline std::string ExtendedKey(int scan) { return std::string{'\0', static_cast<char>(scan)}; }
-/// True when `key` is an extended key text.
-inline bool IsExtendedKey(const std::string& key) { return key.size() == 2 && key[0] == '\0'; }
-/// The scan code of an extended key text (its last byte).
-inline int ScanCode(const std::string& key) { return static_cast<unsigned char>(key.back()); }
 
 /// What ReadCell answers for a cell that holds a Unicode character or the
 /// right half of a wide one: above every code-page-437 code.
@@ -61,7 +35,7 @@ class Console {
   /// Writes a display text from the cursor to the right, one unit to a cell,
   /// never wrapping or scrolling; what would pass the last column is dropped.
   /// The cursor moves past it.
-  virtual void Write(const std::string& text) = 0;
+  virtual void Write(const DisplayText& text) = 0;
   /// Moves to column 1 of the next row; on the bottom row scrolls the screen up.
   virtual void LineEnd() = 0;
   virtual int CursorRow() = 0;
@@ -80,17 +54,17 @@ class Console {
   /// before it, each as it was, at the next Flush at the latest. A terminal
   /// is sent them together, in one write instead of one a frame.
   virtual void EndFrame() { Flush(); }
-  /// A key text without waiting: empty, one character, or an extended key.
-  virtual std::string PollKey() = 0;
+  /// The next key without waiting; no key when none is there.
+  virtual Key PollKey() = 0;
   /// Blocks until input may be ready or `timeout_ms` passed, a negative one
   /// never (never spins). A wait for a key is WaitForKey (core/idle_timeout.h)
   /// over these two.
   virtual void WaitForInput(int timeout_ms) = 0;
   /// A line typed with echo, ended by Enter, which moves to the next row; a
   /// display text, any character taken. Each key is waited for by WaitForKey.
-  virtual std::string InputLine();
+  virtual DisplayText InputLine();
   /// While on, a typed character that code page 437 lacks arrives as a key
-  /// of its own (its display text) instead of being dropped: text entry.
+  /// of its own (Key::Unicode) instead of being dropped: text entry.
   virtual void AcceptAnyCharacter(bool on) { (void)on; }
 
   /// Sets the cursor position and its visibility together.

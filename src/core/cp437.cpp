@@ -32,13 +32,6 @@ const char* const kGlyphs[256] = {
 
 const char* Cp437Glyph(unsigned char code) { return kGlyphs[code]; }
 
-std::string Cp437ToUtf8(const std::string& text) {
-  std::string out;
-  out.reserve(text.size() * 2);
-  for (char c : text) out += kGlyphs[static_cast<unsigned char>(c)];
-  return out;
-}
-
 int Cp437FromCodePoint(char32_t code_point) {
   static const std::unordered_map<char32_t, int> table = [] {
     std::unordered_map<char32_t, int> map;

@@ -10,8 +10,6 @@ namespace quendril {
 /// The UTF-8 text of the glyph that byte `code` shows (bytes 0..31 and 127
 /// have their glyphs too, so no control byte is ever sent to a terminal).
 const char* Cp437Glyph(unsigned char code);
-/// The UTF-8 rendering of a whole code-page-437 text.
-std::string Cp437ToUtf8(const std::string& text);
 /// The code-page-437 byte for a Unicode code point, or -1 when it has none.
 int Cp437FromCodePoint(char32_t code_point);
 /// The UTF-8 characters of a display text: code-page-437 bytes as their

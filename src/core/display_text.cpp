@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "core/cp437.h"
-#include "core/environment.h"
 #include "core/text.h"
 
 namespace quendril {
@@ -149,8 +148,6 @@ std::string Utf8ToDisplay(std::string_view bytes) {
   }
   return out;
 }
-
-std::string ForcedEncodingValue() { return UpperCase(LookUpEnvironment(kEncodingVariable)); }
 
 // Walks the keys by which CompareDisplayTexts orders a text: bytes 0..255
 // for code page 437, 256 + the code point for Unicode beyond ASCII.
@@ -312,58 +309,70 @@ void Utf8Check::Feed(std::string_view chunk) {
 
 bool Utf8Check::IsUtf8() const { return valid_ && high_ && carry_.empty(); }
 
-bool EncodingIsForced(TextEncoding& forced) {
-  const std::string value = ForcedEncodingValue();
-  if (value == "CP437") {
-    forced = TextEncoding::kCp437;
-    return true;
-  }
-  if (value == "UTF-8" || value == "UTF8") {
-    forced = TextEncoding::kUtf8;
-    return true;
-  }
-  return false;
+EncodingRule EncodingRuleOf(std::string_view setting) {
+  const std::string value = UpperCase(setting);
+  if (value == "CP437") return EncodingRule{true, TextEncoding::kCp437};
+  if (value == "UTF-8" || value == "UTF8") return EncodingRule{true, TextEncoding::kUtf8};
+  return EncodingRule{};
 }
 
-TextEncoding ChooseEncoding(bool utf8) {
-  TextEncoding forced = TextEncoding::kCp437;
-  if (EncodingIsForced(forced)) return forced;
+TextEncoding ChooseEncoding(bool utf8, const EncodingRule& rule) {
+  if (rule.forced) return rule.reading;
   return utf8 ? TextEncoding::kUtf8 : TextEncoding::kCp437;
 }
 
-TextEncoding EncodingOf(std::string_view bytes) {
+TextEncoding EncodingOf(std::string_view bytes, const EncodingRule& rule) {
+  if (rule.forced) return rule.reading;
   Utf8Check check;
   check.Feed(bytes);
-  return ChooseEncoding(check.IsUtf8());
+  return ChooseEncoding(check.IsUtf8(), rule);
 }
 
-std::string ToDisplayText(std::string_view bytes, TextEncoding encoding) {
+DisplayText ToDisplayText(std::string_view bytes, TextEncoding encoding) {
   if (encoding == TextEncoding::kUtf8) {
     bool plain = true;
     for (char c : bytes) plain = plain && c != '\0' && static_cast<unsigned char>(c) < 0x80;
-    if (!plain) return Utf8ToDisplay(bytes);
+    if (!plain) return DisplayText(Utf8ToDisplay(bytes));  // whole units by construction
   }
-  if (bytes.find('\0') == std::string_view::npos) return std::string(bytes);
-  std::string out;
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    out += bytes[i];
-    if (bytes[i] == '\0' && i + 1 < bytes.size() && (bytes[i + 1] == '\0' || static_cast<unsigned char>(bytes[i + 1]) >= 0x80)) {
-      out += '\0';
-    }
-  }
-  return out;
+  return DisplayText::FromCp437(bytes);
 }
 
-std::string NameToDisplay(std::string_view bytes) { return ToDisplayText(bytes, EncodingOf(bytes)); }
+DisplayText DecimalText(long long value) { return DisplayText::FromCp437(std::to_string(value)); }
 
-void AppendDisplayText(std::string& text, std::string_view more) {
-  if (!text.empty() && text.back() == '\0' && !more.empty() &&
-      (more[0] == '\0' || static_cast<unsigned char>(more[0]) >= 0x80)) {
-    size_t last = 0;
-    for (size_t at = 0; at < text.size(); at += UnitLength(text, at)) last = at;
-    if (last == text.size() - 1) text += '\0';  // a lone NUL: make it the two-byte form
+DisplayText NameToDisplay(std::string_view bytes, const EncodingRule& rule) {
+  return ToDisplayText(bytes, EncodingOf(bytes, rule));
+}
+
+DisplayText DisplayText::FromCp437(std::string_view bytes) {
+  if (bytes.find('\0') == std::string_view::npos) return DisplayText(std::string(bytes));
+  std::string units;
+  for (char c : bytes) {
+    units += c;
+    if (c == '\0') units += '\0';
   }
-  text.append(more);
+  return DisplayText(std::move(units));
+}
+
+DisplayText DisplayText::FromUnits(std::string units) {
+  if (units.find('\0') == std::string::npos) return DisplayText(std::move(units));
+  std::string whole;
+  for (size_t at = 0; at < units.size(); at += UnitLength(units, at)) {
+    const size_t length = UnitLength(units, at);
+    whole.append(units, at, length);
+    if (length == 1 && units[at] == '\0') whole += '\0';
+  }
+  return DisplayText(std::move(whole));
+}
+
+std::string DisplayText::ToUtf8() const { return DisplayTextToUtf8(units_); }
+
+DisplayText DisplayText::UpperCaseLetters() const {
+  std::string upper = units_;
+  for (size_t at = 0; at < upper.size(); at += UnitLength(upper, at)) {
+    char& c = upper[at];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return DisplayText(std::move(upper));
 }
 
 int TextColumns(std::string_view text) {

@@ -10,9 +10,10 @@
 //                      own frames, shades and arrows, and every text of a code
 //                      page 437 file, are these bytes exactly as read, so such
 //                      texts, their order and their cuts are what they always were.
-//   NUL                the code-page-437 character 0 (a blank), as read, when
-//                      what follows is ASCII or nothing; NUL NUL before a byte
-//                      above 127 or another NUL, where a lone one would be misread.
+//   NUL NUL            the code-page-437 character 0 (a blank). A NUL is
+//                      never alone, so every unit tells its own length from its
+//                      first two bytes, each character has one spelling, and
+//                      two texts joined never merge a unit across the seam.
 //   NUL, L, n bytes    one Unicode character in UTF-8 (NFC): a base code point
 //                      with the combining marks that belong to it. L is 0x80 +
 //                      n (n = 1..63), plus 0x40 when the character is wide.
@@ -27,12 +28,16 @@
 // letter of a combining sequence, and never "\", so the menu path separator
 // is found bytewise as before.
 //
-// Command lines are never display texts: they stay the file's own bytes all
-// the way into the batch file.
+// A display text is held in a DisplayText, which takes no std::string without
+// saying what its bytes are. Command lines are never display texts: they stay
+// the file's own bytes all the way into the batch file.
 #pragma once
 
+#include <compare>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace quendril {
 
@@ -68,38 +73,31 @@ class Utf8Check {
   std::string carry_;  // the start of a character that the next chunk completes
 };
 
-/// The reading of a text whose bytes are valid UTF-8 with a byte above 127
-/// (`utf8`) or are not: UTF-8 or code page 437, unless the environment
-/// variable kEncodingVariable forces one of them for every file.
-TextEncoding ChooseEncoding(bool utf8);
-/// Whether kEncodingVariable forces the reading, which is then `forced`:
-/// a file's bytes need no check.
-bool EncodingIsForced(TextEncoding& forced);
-/// The reading of a short text such as a file name, by the same rule.
-TextEncoding EncodingOf(std::string_view bytes);
+/// How texts are read: each by its own bytes, or every one in the reading
+/// that the administrator forced (then a file's bytes need no check).
+struct EncodingRule {
+  bool forced = false;
+  TextEncoding reading = TextEncoding::kCp437;  // every text's reading when forced
+};
 /// "cp437" or "utf-8" (in any case, "utf8" too) reads every menu file so.
 constexpr const char* kEncodingVariable = "QUENDRIL_ENCODING";
-
-/// The display text of `bytes` read in `encoding`. Code page 437 bytes stay as
-/// they are (only a NUL before a byte above 127 or a NUL becomes NUL NUL). From UTF-8: invalid bytes, controls
-/// beyond ASCII, format and unassigned characters, separators of lines and
-/// paragraphs, and combining marks with no letter before them become the
-/// stand-in U+FFFD; joiners between emoji are dropped; the rest is NFC.
-std::string ToDisplayText(std::string_view bytes, TextEncoding encoding);
-/// A file name or other text of unknown encoding as a display text.
-std::string NameToDisplay(std::string_view bytes);
-
-/// Appends the display text `more` to `text`, keeping a code-page-437 NUL at
-/// the seam from being read together with what follows it.
-void AppendDisplayText(std::string& text, std::string_view more);
+/// The rule that `setting`, a value of kEncodingVariable, sets: a reading it
+/// names is forced; any other value leaves each text to its bytes.
+EncodingRule EncodingRuleOf(std::string_view setting);
+/// The reading of a text whose bytes are valid UTF-8 with a byte above 127
+/// (`utf8`) or are not: UTF-8 or code page 437, unless `rule` forces one.
+TextEncoding ChooseEncoding(bool utf8, const EncodingRule& rule);
+/// The reading of a short text such as a file name, by the same rule.
+TextEncoding EncodingOf(std::string_view bytes, const EncodingRule& rule);
 
 /// The bytes of the unit that starts at `at` (at < text.size()); inline, since
-/// every walk over a display text takes its units one by one.
+/// every walk over a display text takes its units one by one. A NUL that no
+/// valid text holds alone counts as one byte, so a walk always ends.
 inline size_t UnitLength(std::string_view text, size_t at) {
   if (text[at] != '\0' || at + 1 >= text.size()) return 1;
   auto second = static_cast<unsigned char>(text[at + 1]);
   if (second == 0 || second == 0x80) return 2;
-  if (second < 0x80) return 1;  // a NUL alone: the code-page-437 character 0
+  if (second < 0x80) return 1;
   size_t length = 2 + (second & 0x3F);
   return length < text.size() - at ? length : text.size() - at;
 }
@@ -140,5 +138,97 @@ int CompareDisplayTexts(std::string_view a, std::string_view b, bool collapse_se
 /// case folding, NFC), for comparing passwords of UTF-8 files;
 /// code-page-437 bytes count as the characters they show.
 std::string FoldCaseForMatching(std::string_view display);
+
+/// A display text: the units above, each one screen cell, held so that no
+/// byte string becomes one unawares. It is made from code-page-437 bytes
+/// (FromCp437, or a string literal for the program's own texts), from a
+/// file's text (ToDisplayText) or from a name (NameToDisplay); joining two
+/// never merges a unit, and `==` agrees with the menu order of `<=>`.
+class DisplayText {
+ public:
+  /// Walks a text unit by unit; each unit is its bytes.
+  class UnitIterator {
+   public:
+    using value_type = std::string_view;
+    using difference_type = std::ptrdiff_t;
+    UnitIterator() = default;
+    UnitIterator(std::string_view units, size_t at) : units_(units), at_(at) {}
+    std::string_view operator*() const { return units_.substr(at_, UnitLength(units_, at_)); }
+    UnitIterator& operator++() {
+      at_ += UnitLength(units_, at_);
+      return *this;
+    }
+    UnitIterator operator++(int) {
+      UnitIterator before = *this;
+      ++*this;
+      return before;
+    }
+    bool operator==(const UnitIterator& other) const { return at_ == other.at_; }
+
+   private:
+    std::string_view units_;
+    size_t at_ = 0;
+  };
+
+  DisplayText() = default;
+  /// The program's own texts, written as literals of code-page-437 bytes
+  /// (ASCII, frames, shades, arrows).
+  template <size_t N>
+  DisplayText(const char (&literal)[N]) : DisplayText(FromCp437(std::string_view(literal, std::strlen(literal)))) {}
+  /// The display text of code-page-437 bytes, each its own character.
+  static DisplayText FromCp437(std::string_view bytes);
+  /// Bytes already in units (what ToDisplayText or Units() gave), taken as
+  /// they are; a lone NUL in them is made NUL NUL.
+  static DisplayText FromUnits(std::string units);
+
+  /// The units' bytes, for the console layer that puts them into cells.
+  const std::string& Units() const& { return units_; }
+  std::string Units() && { return std::move(units_); }
+  /// The UTF-8 characters shown, for the terminal and for reports.
+  std::string ToUtf8() const;
+  bool empty() const { return units_.empty(); }
+  /// The screen columns the text fills: its units.
+  int Columns() const { return TextColumns(units_); }
+  UnitIterator begin() const { return UnitIterator(units_, 0); }
+  UnitIterator end() const { return UnitIterator(units_, units_.size()); }
+
+  /// The first `width` columns; a wide character cut in half is dropped.
+  DisplayText FirstColumns(int width) const { return DisplayText(CutToColumns(units_, width)); }
+  /// The last `width` columns; a right half cut from its character is dropped.
+  DisplayText LastColumns(int width) const { return DisplayText(quendril::LastColumns(units_, width)); }
+  /// Columns `from` (0-based) to `from + count - 1`, unit by unit as they stand.
+  DisplayText Slice(int from, int count) const { return DisplayText(SliceColumns(units_, from, count)); }
+  /// The text with its code-page-437 letters a to z in capitals; a letter
+  /// inside a Unicode character stays as it is.
+  DisplayText UpperCaseLetters() const;
+
+  DisplayText& operator+=(const DisplayText& more) {
+    units_ += more.units_;
+    return *this;
+  }
+  friend DisplayText operator+(DisplayText text, const DisplayText& more) { return text += more; }
+  /// Equal texts hold the same characters: one spelling each makes it bytewise.
+  friend bool operator==(const DisplayText& a, const DisplayText& b) { return a.units_ == b.units_; }
+  /// The menu order of CompareDisplayTexts.
+  friend std::strong_ordering operator<=>(const DisplayText& a, const DisplayText& b) {
+    return CompareDisplayTexts(a.units_, b.units_) <=> 0;
+  }
+
+ private:
+  friend DisplayText ToDisplayText(std::string_view bytes, TextEncoding encoding);
+  explicit DisplayText(std::string units) : units_(std::move(units)) {}
+  std::string units_;
+};
+
+/// The display text of `bytes` read in `encoding`. Code page 437 bytes stay as
+/// they are, but for a NUL, which becomes NUL NUL. From UTF-8: invalid bytes, controls
+/// beyond ASCII, format and unassigned characters, separators of lines and
+/// paragraphs, and combining marks with no letter before them become the
+/// stand-in U+FFFD; joiners between emoji are dropped; the rest is NFC.
+DisplayText ToDisplayText(std::string_view bytes, TextEncoding encoding);
+/// The decimal digits of `value` (a minus first when negative) as a display text.
+DisplayText DecimalText(long long value);
+/// A file name or other text of unknown encoding as a display text, read by `rule`.
+DisplayText NameToDisplay(std::string_view bytes, const EncodingRule& rule);
 
 }  // namespace quendril

@@ -30,21 +30,20 @@ ErrorClass ClassifyError(int number) {
   }
 }
 
-void PrintMessageLine(const std::string& text) {
+void PrintMessageLine(const DisplayText& text) {
   Console& console = TheConsole();
   const int width = gSettings.cols > 0 ? gSettings.cols : 80;
   const int column = console.CursorColumn();
-  const int columns = TextColumns(text);
-  if (column > 1 && column - 1 + columns > width) console.LineEnd();
+  if (column > 1 && column - 1 + text.Columns() > width) console.LineEnd();
   // Rows of the screen's width; a wide character that would be cut in half
   // at the end of a row starts the next one.
-  std::string_view rest = text;
+  DisplayText rest = text;
   do {
-    std::string row = CutToColumns(rest, width);
-    if (row.empty() && !rest.empty()) row = std::string(rest.substr(0, UnitLength(rest, 0)));
+    DisplayText row = rest.FirstColumns(width);
+    if (row.empty() && !rest.empty()) row = rest.Slice(0, 1);
     console.Write(row);
     console.LineEnd();
-    rest.remove_prefix(row.size());
+    rest = rest.Slice(row.Columns(), rest.Columns() - row.Columns());
   } while (!rest.empty());
 }
 
@@ -54,11 +53,12 @@ constexpr char kLimitsLine[] = "Error - You have exceeded Quendril limits!";
 constexpr char kLimitsAdvice[] = "You must use less selections or Menufiles.";
 
 // Prints an end's lines at the cursor and notes them as one finding.
-void PrintEndLines(std::initializer_list<std::string> lines) {
-  std::string finding;
-  for (const std::string& line : lines) {
+void PrintEndLines(std::initializer_list<DisplayText> lines) {
+  DisplayText finding;
+  for (const DisplayText& line : lines) {
     PrintMessageLine(line);
-    finding += (finding.empty() ? "" : " ") + line;
+    if (!finding.empty()) finding += " ";
+    finding += line;
   }
   NoteFinding(Severity::kError, finding);
 }
@@ -68,7 +68,7 @@ void PrintEndLines(std::initializer_list<std::string> lines) {
 void OnRuntimeError(int number) { OnFileError(number, {}); }
 
 void OnFileError(int number, const std::string& file) {
-  const std::string named = file.empty() ? std::string() : ": " + NameToDisplay(file);
+  const DisplayText named = file.empty() ? DisplayText() : ": " + NameToDisplay(file);
   switch (ClassifyError(number)) {
     case ErrorClass::kIgnorable:
       return;
@@ -82,7 +82,7 @@ void OnFileError(int number, const std::string& file) {
       PrintEndLines({"Disk full" + named});
       break;
     case ErrorClass::kUnexpected:
-      PrintEndLines({"Unexpected Error - " + std::to_string(number) + " Line 0 ",
+      PrintEndLines({"Unexpected Error - " + DecimalText(number) + " Line 0 ",
                      "Please report this error to the programmer at " + gSettings.contactText + "."});
       break;
   }
@@ -90,14 +90,15 @@ void OnFileError(int number, const std::string& file) {
 }
 
 void OnFileErrno(int error_number, const std::string& file) {
-  PrintEndLines({std::string(std::strerror(error_number)) + (file.empty() ? "" : ": " + NameToDisplay(file))});
+  PrintEndLines(
+      {DisplayText::FromCp437(std::strerror(error_number)) + (file.empty() ? "" : ": " + NameToDisplay(file))});
   EndProgram();
 }
 
-void OnLimitError(const std::string& limit) {
+void OnLimitError(const DisplayText& limit) {
   const FindingLog& log = TheFindings();
-  std::string where;
-  if (!log.file.empty()) where = " (" + NameToDisplay(log.file) + " line " + std::to_string(log.line) + ")";
+  DisplayText where;
+  if (!log.file.empty()) where = " (" + NameToDisplay(log.file) + " line " + DecimalText(log.line) + ")";
   PrintMessageLine(kLimitsLine);
   PrintMessageLine(kLimitsAdvice);
   PrintMessageLine("Limit: " + limit + where + ".");

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "core/display_text.h"
+
 namespace quendril {
 
 // Error numbers in use. The numbers are shown to the user for unexpected errors.
@@ -65,13 +67,13 @@ void OnFileError(int number, const std::string& file);
 /// The limit error (9) with one more line, "Limit: " and `limit`, the text
 /// that names the limit and where it was passed (for example "50 items in a
 /// menu, passed in the menu \Games"), then the menu-file line being read, if any.
-[[noreturn]] void OnLimitError(const std::string& limit);
+[[noreturn]] void OnLimitError(const DisplayText& limit);
 
 /// Prints a message at the cursor and ends its line, as the program's end
 /// messages are printed: a message that would run past the right edge starts
 /// on the next row, and one longer than a row goes on in the rows below, so
 /// no message is cut at the edge of the screen.
-void PrintMessageLine(const std::string& text);
+void PrintMessageLine(const DisplayText& text);
 
 /// Ends the program on an error (status 2) after a message that the caller has printed.
 [[noreturn]] void EndProgram();

@@ -1,6 +1,8 @@
 // The finding log and the compiler form of a finding.
 #include "core/findings.h"
 
+#include "core/store.h"
+
 namespace quendril {
 
 FindingLog& TheFindings() {
@@ -8,12 +10,12 @@ FindingLog& TheFindings() {
   return log;
 }
 
-void NoteFindingAt(const std::string& file, int line, Severity severity, const std::string& message) {
+void NoteFindingAt(const std::string& file, int line, Severity severity, const DisplayText& message) {
   FindingLog& log = TheFindings();
   if (log.checking) log.findings.push_back(Finding{file, line, severity, message});
 }
 
-void NoteFinding(Severity severity, const std::string& message) {
+void NoteFinding(Severity severity, const DisplayText& message) {
   const FindingLog& log = TheFindings();
   NoteFindingAt(log.file, log.line, severity, message);
 }
@@ -25,14 +27,14 @@ void SetReadingPlace(const std::string& file, int line) {
 }
 
 std::string FormatFinding(const Finding& finding) {
-  std::string text = finding.file.empty() ? std::string("quendril") : finding.file;
+  std::string text = finding.file.empty() ? std::string("quendril") : NameToDisplay(finding.file).ToUtf8();
   if (!finding.file.empty() && finding.line > 0) text += ":" + std::to_string(finding.line);
   switch (finding.severity) {
     case Severity::kNote: text += ": note: "; break;
     case Severity::kWarning: text += ": warning: "; break;
     case Severity::kError: text += ": error: "; break;
   }
-  return text + finding.message;
+  return text + finding.message.ToUtf8();
 }
 
 }  // namespace quendril

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/display_text.h"
+
 namespace quendril {
 
 enum class Severity { kNote, kWarning, kError };
@@ -15,7 +17,7 @@ struct Finding {
   std::string file;  // the menu file's name as given; empty for the command line
   int line = 0;      // 1-based; 0 for the file as a whole
   Severity severity = Severity::kError;
-  std::string message;  // a display text: names and parts of lines in it are quoted with NameToDisplay
+  DisplayText message;  // names and parts of lines in it are quoted with NameToDisplay (core/store.h)
 };
 
 struct FindingLog {
@@ -31,13 +33,13 @@ FindingLog& TheFindings();
 inline bool Checking() { return TheFindings().checking; }
 /// Notes a finding at the line being read (the command line outside reading);
 /// does nothing in a normal run.
-void NoteFinding(Severity severity, const std::string& message);
+void NoteFinding(Severity severity, const DisplayText& message);
 /// Notes a finding at a given place; does nothing in a normal run.
-void NoteFindingAt(const std::string& file, int line, Severity severity, const std::string& message);
+void NoteFindingAt(const std::string& file, int line, Severity severity, const DisplayText& message);
 /// Sets the place that findings and the limit error name.
 void SetReadingPlace(const std::string& file, int line);
 /// "FILE:LINE: error: message", as compilers print them; "quendril:" for
-/// the command line, and no line number for the file as a whole.
+/// the command line, and no line number for the file as a whole; in UTF-8.
 std::string FormatFinding(const Finding& finding);
 
 }  // namespace quendril

@@ -21,12 +21,12 @@ long long IdleDeadline() {
   return timeout > 0 && clock != nullptr ? clock->MonotonicMilliseconds() + timeout : 0;
 }
 
-std::string WaitForKey(Console& console) {
+Key WaitForKey(Console& console) {
   const long long deadline = IdleDeadline();
   console.Flush();
   for (;;) {
-    std::string key = console.PollKey();
-    if (!key.empty()) return key;
+    const Key key = console.PollKey();
+    if (!key.IsNone()) return key;
     int timeout = -1;  // no deadline: until input comes
     if (deadline > 0) {
       const long long left = deadline - TheMachine().clock->MonotonicMilliseconds();

@@ -27,6 +27,6 @@ long long IdleDeadline();
 /// Shows what was drawn and blocks until a key arrives, which it returns;
 /// with an idle timeout, a wait that gets no key before its deadline ends
 /// the program instead (IdleEnd).
-std::string WaitForKey(Console& console);
+Key WaitForKey(Console& console);
 
 }  // namespace quendril

@@ -22,11 +22,13 @@ void ResetModel() {
   gStore.keys[0].label = "OFF";
 }
 
+DisplayText NameToDisplay(std::string_view bytes) { return NameToDisplay(bytes, gSettings.encodingRule); }
+
 void EnsureRoom(int used, int capacity) {
   if (used >= capacity) OnRuntimeError(kErrSubscript);
 }
 
-void RaiseLimitError(const std::string& limit) {
+void RaiseLimitError(const DisplayText& limit) {
   OnLimitError(limit);
   throw ProgramEnd{kExitError};  // not reached: the trap ends the program
 }

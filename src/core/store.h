@@ -42,9 +42,9 @@ struct MenuFileEntry {
 
 struct Selection {
   std::string path;      // path while loading and sorting; the label after the tree build (display text)
-  std::string note;      // at most 79 columns (display text)
+  DisplayText note;      // at most 79 columns
   int fileIndex = 0;     // menu-file entry it was read from; 0 for menu-name entries
-  std::string password;  // empty when none (display text)
+  DisplayText password;  // empty when none
   std::string fullPath;  // the path as loaded, in the file's own bytes, kept after the
                          // tree build so the batch writer can find long or expanded lines again
   int line = 0;          // the line of its menu file it was read from
@@ -63,11 +63,11 @@ struct MenuWindow {
   int width = 0;       // inner width: the longest label
   int topRow = 0;      // row of the top border
   int leftColumn = 0;  // column of the left border
-  std::array<std::string, kSavedRows> savedRows;  // rows 0..14 under window and shadow
+  std::array<DisplayText, kSavedRows> savedRows;  // rows 0..14 under window and shadow
 };
 
 struct FunctionKey {
-  std::string label;         // entry 0: the key-bar indicator "OFF" / "ON"
+  DisplayText label;         // entry 0: the key-bar indicator "OFF" / "ON"
   std::string definingLine;  // the directive line that bound the key; empty = not defined
   int fileIndex = 0;         // 0 while the key is not bound
   int line = 0;              // the line of its menu file that bound it
@@ -130,12 +130,12 @@ struct MenuStore {
 
   std::array<FunctionKey, kFunctionKeys + 1> keys;  // 1..10 are F1..F10
 
-  std::vector<std::string> screenImage;  // rows 0..rows; row 0 carries nothing
+  std::vector<DisplayText> screenImage;  // rows 0..rows; row 0 carries nothing
 };
 
 struct Settings {
-  std::string exitMessage = "Thank you for using Quendrilvantage!";
-  std::string title = "Main Menu";
+  DisplayText exitMessage = "Thank you for using Quendrilvantage!";
+  DisplayText title = "Main Menu";
   std::string titleFile;  // where the title directive in force stands; empty for the default
   int titleLine = 0;
   bool noEscape = false;
@@ -150,8 +150,11 @@ struct Settings {
   // What the user typed at the prompt for menu files (no name was given and
   // no default file exists); the report hands it to the calling script.
   std::string typedMenuFiles;
+  // How menu files and names are read, decided once from the environment
+  // when the program starts.
+  EncodingRule encodingRule;
   // Where the report of an unexpected error tells the user to turn.
-  std::string contactText = "the Quendrilvantage issue tracker";
+  DisplayText contactText = "the Quendrilvantage issue tracker";
 };
 
 /// The global model and settings, read and written directly by every part.
@@ -161,13 +164,17 @@ extern Settings gSettings;
 /// Empties every table and gives every setting its starting value.
 void ResetModel();
 
+/// A file name or other text of unknown encoding as a display text, read by
+/// the rule in force (gSettings.encodingRule).
+DisplayText NameToDisplay(std::string_view bytes);
+
 /// Raises the limit error (9) when a table holding `used` entries has no room
 /// for one more under `capacity`; returns only when there is room.
 void EnsureRoom(int used, int capacity);
 
 /// Raises the limit error with the line that names the limit and where it
 /// was passed; does not return.
-[[noreturn]] void RaiseLimitError(const std::string& limit);
+[[noreturn]] void RaiseLimitError(const DisplayText& limit);
 
 /// EnsureRoom that names the limit: `limit()` gives the text (for example
 /// "50 items in a menu, passed in the menu \Games") and is called only when

@@ -1,14 +1,11 @@
-// Sequential text files by the DOS names the system thinks in. This layer is
-// the one place where DOS names meet the Unix file system: "\" and "/" both
-// separate directories, each component is matched without regard to the case
-// of a..z (an exact match wins; among several case variants the first in byte
-// order), a drive letter X: maps to the directory in QUENDRIL_DRIVE_X, and a
-// created file keeps its given name unless a case variant already exists.
-// Failures go to the error trap with the system's error numbers.
+// Sequential text files by the DOS names the system thinks in: open (the
+// names resolved as core/dos_names.h says), read a line (CR LF or LF, a
+// Ctrl-Z ends the file, no line past kTextLineLimit), write a line with CR LF
+// so that every failure shows at the write that caused it, close one, close
+// all. Failures go to the error trap with the system's error numbers.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <string>
 
 #include "core/display_text.h"
@@ -66,72 +63,12 @@ bool TextFileEnded(int file);
 /// shows here: error 52 when the file is not open for output, 61 when the
 /// disk is full, and the errno's number otherwise.
 void WriteTextLine(int file, const std::string& line);
+/// Writes `bytes` as they are; failures as WriteTextLine.
+void WriteTextBytes(int file, const std::string& bytes);
+/// Closes the file `file`, undoing a pending output (core/safe_output.h)
+/// first; a number that is not open is ignored.
 void CloseTextFile(int file);
 /// Closes every open file (every end of the program calls this).
 void CloseAllTextFiles();
-
-/// Why a file with this owner and mode may not be trusted as a menu file of
-/// the user `user`: one owned by neither that user nor root, or one that
-/// every user can write, could have been written by anyone. Empty when the
-/// file may be trusted.
-std::string DistrustReason(unsigned owner, unsigned mode, unsigned user);
-/// The same for the file that the DOS name `name` opens, as this process's
-/// user; empty when it may be trusted or does not exist (the open reports that).
-/// A file reached through a symbolic link of another user (neither this user
-/// nor root) that lies in a directory every user can write with the sticky
-/// bit (as /tmp) is not trusted either, whatever the link points at.
-std::string MenuFileDistrust(const std::string& name);
-/// The same for an open input file, judged by what was opened, so that a
-/// file swapped after the check cannot pass it, and by the way to it at the
-/// open, as MenuFileDistrust.
-std::string TextFileDistrust(int file);
-
-/// Opens the private file at the Unix path `path` (the report that a calling
-/// script made for this run) for output and empties it. Only a regular file
-/// of this user that no other user can write is opened, never through a
-/// symbolic link; otherwise returns 0 and sets `reason`. The file stays
-/// pending until CommitTextFile: every other end of it (CloseTextFile,
-/// CloseAllTextFiles) empties it again, so that nothing half-written remains.
-int OpenPrivateOutput(const std::string& path, std::string& reason);
-/// Opens the output batch file `name` for writing it whole (`append` false)
-/// or adding to its end. A replaced file is written as a new file beside it
-/// (made only where no file has that name, with the old file's permissions,
-/// or the mode the umask gives where there was none) and takes the old one's
-/// name at CommitTextFile, in one step; an appended file is cut back to its
-/// old length, or removed when this made it, unless it is committed. So every
-/// other end leaves the old file as it was, or none, never a partial one. A
-/// character device or a pipe is written as it is. Refused: a symbolic link
-/// (never followed), a regular file that belongs to another user or that
-/// every user can write, a pipe of neither this user nor root, and appending
-/// to a file with a second name (a hard link). On every failure, refused or
-/// not (the trap has the system's error number of the latter, with `name`), returns 0 with
-/// `why` saying it in words, as "the directory does not exist". `offset` is
-/// set to where the new lines begin (the old length when appending).
-int OpenBatchOutput(const std::string& name, bool append, std::uintmax_t& offset, std::string& why);
-/// Undoes every pending output's changes at once; safe inside a signal
-/// handler, for a signal that ends the program.
-void UndoOutputsOnSignal();
-/// Writes `bytes` as they are; failures as WriteTextLine.
-void WriteTextBytes(int file, const std::string& bytes);
-/// Completes and closes a pending output file; false, with `why` saying the
-/// cause in words and the file's changes undone, when the last step fails.
-bool CommitTextFile(int file, std::string& why);
-
-/// The Unix path that a DOS name opens; `creating` allows the last component
-/// not to exist yet. Returns an empty path and sets `error` when it cannot
-/// be resolved (53 file not found, 76 path not found or unmapped drive, 64 bad name).
-std::string ResolveDosName(const std::string& name, bool creating, int& error);
-
-/// The base name of a file name: the text after its last "\" or "/".
-std::string BaseNameOf(const std::string& name);
-/// The 1-based position of the last directory separator ("\" or "/"); 0 when none.
-int LastPathSeparator(const std::string& name);
-
-/// A drive letter X maps to the directory named by the environment variable
-/// kDriveVariablePrefix + X (capital X); an unmapped drive is path not found.
-constexpr const char* kDriveVariablePrefix = "QUENDRIL_DRIVE_";
-
-/// The platform's separator between the fields of PATH.
-constexpr char kPathListSeparator = ':';
 
 }  // namespace quendril

@@ -17,7 +17,7 @@ namespace {
 // The text is kept as its characters, each a display text of its own: one
 // code-page-437 byte, or a Unicode character (with its right half when wide).
 struct FieldState {
-  std::vector<std::string> text;
+  std::vector<DisplayText> text;
   size_t view = 0;    // characters left of the field's first cell
   size_t cursor = 0;  // cell of the cursor, 0..width-1
   size_t width = 1;
@@ -40,30 +40,30 @@ void DrawField(const FieldState& field, int row, int column) {
   if (shown > field.width) shown = field.width;
   std::string cells(shown, '*');
   cells.append(field.width - shown, ' ');
-  console.Write(cells);
+  console.Write(DisplayText::FromCp437(cells));
 }
 
-std::vector<std::string> CharactersOf(const std::string& text) {
-  std::vector<std::string> characters;
-  for (size_t at = 0; at < text.size();) {
-    size_t length = UnitLength(text, at);
-    if (IsRightHalf(std::string_view(text).substr(at, length)) && !characters.empty()) {
-      characters.back().append(text, at, length);
+std::vector<DisplayText> CharactersOf(const DisplayText& text) {
+  std::vector<DisplayText> characters;
+  int column = 0;
+  for (std::string_view unit : text) {
+    if (IsRightHalf(unit) && !characters.empty()) {
+      characters.back() = text.Slice(column - 1, 2);
     } else {
-      characters.emplace_back(text, at, length);
+      characters.push_back(text.Slice(column, 1));
     }
-    at += length;
+    ++column;
   }
   return characters;
 }
 
-std::string Joined(const std::vector<std::string>& characters) {
-  std::string text;
-  for (const std::string& c : characters) text += c;
+DisplayText Joined(const std::vector<DisplayText>& characters) {
+  DisplayText text;
+  for (const DisplayText& c : characters) text += c;
   return text;
 }
 
-void TypeCharacter(FieldState& field, const std::string& c) {
+void TypeCharacter(FieldState& field, const DisplayText& c) {
   size_t position = field.Position();
   size_t length = field.text.size();
   field.StepRight();
@@ -74,7 +74,7 @@ void TypeCharacter(FieldState& field, const std::string& c) {
       field.text[position] = c;
     }
   } else {
-    field.text.insert(field.text.end(), position - length, std::string(1, ' '));
+    field.text.insert(field.text.end(), position - length, DisplayText(" "));
     field.text.push_back(c);
   }
 }
@@ -137,7 +137,7 @@ bool ExtendedKeyEffect(FieldState& field, int scan, bool& shape_pending) {
 
 }  // namespace
 
-std::string EditField(const std::string& text, int row, int column, int width, bool any_character) {
+DisplayText EditField(const DisplayText& text, int row, int column, int width, bool any_character) {
   Console& console = TheConsole();
   FieldState field;
   field.text = CharactersOf(text);
@@ -157,22 +157,24 @@ std::string EditField(const std::string& text, int row, int column, int width, b
     }
     console.Locate(row, column + static_cast<int>(field.cursor), true);
     console.AcceptAnyCharacter(any_character);
-    std::string key = WaitForKey(console);  // shows the field first
+    const Key key = WaitForKey(console);  // shows the field first
     console.AcceptAnyCharacter(false);
     bool finished = false;
-    if (IsExtendedKey(key)) {
-      finished = ExtendedKeyEffect(field, ScanCode(key), shape_pending);
-    } else if (key.size() == 1) {
-      auto c = static_cast<unsigned char>(key[0]);
+    if (key.IsExtended()) {
+      finished = ExtendedKeyEffect(field, key.scan(), shape_pending);
+    } else if (key.IsCharacter()) {
+      const unsigned char c = key.character();
       if (c == 27 || c == 13 || c == 9) {
         finished = true;
       } else if (c == 8) {
         Backspace(field);
       } else if (c >= 32) {
-        TypeCharacter(field, key);
+        TypeCharacter(field, DisplayText::FromCp437(std::string(1, static_cast<char>(c))));
       }  // other control characters are ignored
-    } else if (!key.empty() && key[0] == '\0' && TextColumns(key) >= 1) {
-      TypeCharacter(field, key);  // a character beyond code page 437
+    } else if (key.IsUnicode()) {
+      // A character beyond code page 437, as the display text it shows.
+      const DisplayText character = ToDisplayText(key.Utf8(), TextEncoding::kUtf8);
+      if (character.Columns() >= 1) TypeCharacter(field, character);
     }
     if (finished) break;
   }
@@ -181,9 +183,9 @@ std::string EditField(const std::string& text, int row, int column, int width, b
   return Joined(field.text);
 }
 
-bool PasswordMatches(const std::string& typed, const std::string& password, TextEncoding encoding) {
-  if (encoding == TextEncoding::kCp437) return UpperCase(typed) == UpperCase(password);
-  return FoldCaseForMatching(typed) == FoldCaseForMatching(password);
+bool PasswordMatches(const DisplayText& typed, const DisplayText& password, TextEncoding encoding) {
+  if (encoding == TextEncoding::kCp437) return typed.UpperCaseLetters() == password.UpperCaseLetters();
+  return FoldCaseForMatching(typed.Units()) == FoldCaseForMatching(password.Units());
 }
 
 }  // namespace quendril

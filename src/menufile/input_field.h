@@ -11,12 +11,12 @@ namespace quendril {
 /// shown as asterisks, one for each character; returns the text (a display
 /// text) when Esc, Enter, Tab or Shift-Tab ends it. With `any_character` the
 /// console also passes on typed characters that code page 437 lacks.
-std::string EditField(const std::string& text, int row, int column, int width, bool any_character = false);
+DisplayText EditField(const DisplayText& text, int row, int column, int width, bool any_character = false);
 
 /// True when a typed password matches the one written in a file read in
 /// `encoding`: code page 437 compares with the letters a to z in capitals;
 /// UTF-8 compares the characters with their case folded (Unicode case
 /// folding, so Café matches CAFÉ and Пароль matches ПАРОЛЬ).
-bool PasswordMatches(const std::string& typed, const std::string& password, TextEncoding encoding);
+bool PasswordMatches(const DisplayText& typed, const DisplayText& password, TextEncoding encoding);
 
 }  // namespace quendril

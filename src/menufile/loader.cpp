@@ -8,8 +8,10 @@
 #include "core/command_line.h"
 #include "core/cp437.h"
 #include "core/display_text.h"
+#include "core/dos_names.h"
 #include "core/environment.h"
 #include "core/error_trap.h"
+#include "core/file_trust.h"
 #include "core/findings.h"
 #include "core/idle_timeout.h"
 #include "core/machine.h"
@@ -155,13 +157,13 @@ bool IsDuplicate(int index) {
 void BlankBottomRow() {
   Console& console = TheConsole();
   console.MoveCursor(gSettings.rows, 1);
-  console.Write(Repeat(' ', gSettings.cols));
+  console.Write(DisplayText::FromCp437(Repeat(' ', gSettings.cols)));
 }
 
 void ShowStatusLine(const std::string& name) {
   Console& console = TheConsole();
   console.MoveCursor(gSettings.rows, 23);
-  console.Write(Repeat(' ', 40));
+  console.Write(DisplayText::FromCp437(Repeat(' ', 40)));
   console.Locate(gSettings.rows, 1, true);
   console.Write("Loading information..." + NameToDisplay(name) + "...");
   console.Flush();
@@ -174,8 +176,8 @@ void ShowStatusLine(const std::string& name) {
   TheConsole().MoveCursor(gSettings.rows - 1, 1);
   TheConsole().LineEnd();
   NoteFinding(Severity::kError,
-              "menu file " + NameToDisplay(name) + " is not trusted: " + reason + "; a run ends here");
-  PrintMessageLine("MenuFile not Trusted!  " + NameToDisplay(name) + ": " + reason + ".");
+              "menu file " + NameToDisplay(name) + " is not trusted: " + NameToDisplay(reason) + "; a run ends here");
+  PrintMessageLine("MenuFile not Trusted!  " + NameToDisplay(name) + ": " + NameToDisplay(reason) + ".");
   EndProgram();
 }
 
@@ -196,17 +198,18 @@ void CloseBlock(OpenBlock& block) {
 // most recent selection. Findings where it has no effect.
 void SetSelectionPassword(const std::string& line, TextEncoding encoding, const OpenBlock& block, int& password_line) {
   Selection& selection = gStore.selections[static_cast<size_t>(gStore.selectionCount)];
-  const std::string password = ToDisplayText(DirectiveArgument(line), encoding);
+  const DisplayText password = ToDisplayText(DirectiveArgument(line), encoding);
+  const DisplayText path = DisplayText::FromUnits(selection.path);
   const int here = TheFindings().line;
-  if (StartsWith(block.what, "F")) {
-    NoteFinding(Severity::kWarning, "function keys have no password: this one is the password of " +
-                                        selection.path + " (line " + std::to_string(selection.line) + ")");
+  if (StartsWith(block.what.Units(), "F")) {
+    NoteFinding(Severity::kWarning, "function keys have no password: this one is the password of " + path + " (line " +
+                                        DecimalText(selection.line) + ")");
   } else if (password.empty()) {
-    NoteFinding(Severity::kWarning, "empty password: " + selection.path + " is not protected");
+    NoteFinding(Severity::kWarning, "empty password: " + path + " is not protected");
   }
   if (password_line != 0) {
-    NoteFinding(Severity::kWarning, "the password of line " + std::to_string(password_line) +
-                                        " has no effect: this one replaces it");
+    NoteFinding(Severity::kWarning,
+                "the password of line " + DecimalText(password_line) + " has no effect: this one replaces it");
   }
   password_line = here;
   selection.password = password;
@@ -231,14 +234,15 @@ bool ReadMenuLine(const std::string& raw, MenuFileReading& reading) {
       break;
     case LineKind::kSelection:
       ApplySelectionLine(line, encoding);
-      block = OpenBlock{gStore.selections[static_cast<size_t>(gStore.selectionCount)].path, place.line, false};
+      block = OpenBlock{DisplayText::FromUnits(gStore.selections[static_cast<size_t>(gStore.selectionCount)].path),
+                        place.line, false};
       reading.passwordLine = 0;
       break;
     case LineKind::kDirective:
       if (DirectiveKeyword(line) != "PAS") {
         const DirectiveEffect effect = ApplyDirectiveLine(line, encoding);
         if (effect.reported) gReportUnanswered = true;
-        if (effect.boundKey > 0) block = OpenBlock{"F" + std::to_string(effect.boundKey), place.line, false};
+        if (effect.boundKey > 0) block = OpenBlock{"F" + DecimalText(effect.boundKey), place.line, false};
       } else if (gStore.selectionCount == reading.countAtOpen) {
         if (Checking()) {
           // Nothing is asked: the rest of the file is read as if the password were given.
@@ -261,7 +265,7 @@ namespace {
 // The finding for a line longer than the reading keeps: a command line that
 // long is refused by the batch writer, any other line is taken cut.
 void NoteCutLine(const std::string& raw) {
-  const std::string limit = std::to_string(kTextLineLimit);
+  const DisplayText limit = DecimalText(kTextLineLimit);
   if (!StartsWith(TrimLeft(raw), "*")) {
     NoteFinding(Severity::kWarning,
                 "command line longer than " + limit + " bytes: a choice that would write it is refused");
@@ -279,7 +283,8 @@ void ReadMenuFile() {
   if (std::string reason = TextFileDistrust(file); !reason.empty()) EndUntrusted(entry.name, reason);
   // The file's reading is decided once, from all of its bytes (unless the
   // environment forces it: then they are not read for it).
-  if (!EncodingIsForced(entry.encoding)) entry.encoding = ChooseEncoding(TextFileIsUtf8(file));
+  const EncodingRule& rule = gSettings.encodingRule;
+  entry.encoding = rule.forced ? rule.reading : ChooseEncoding(TextFileIsUtf8(file), rule);
   MenuFileReading reading;
   reading.countAtOpen = gStore.selectionCount;
   reading.encoding = entry.encoding;
@@ -292,7 +297,7 @@ void ReadMenuFile() {
       NoteFindingAt(TheFindings().file, 1, Severity::kWarning,
                     "a UTF-8 byte-order mark begins a file read as code page 437 (its bytes are not all valid "
                     "UTF-8, or " +
-                        std::string(kEncodingVariable) +
+                        DisplayText::FromCp437(kEncodingVariable) +
                         " says so): line 1 starts with \"\xEF\xBB\xBF\"");  // the mark's code page 437 characters
     }
     if (first) DropByteOrderMark(raw, reading.encoding);
@@ -326,8 +331,8 @@ std::string PromptForMenuFiles() {
   for (;;) {
     console.Write("Quendril MenuFile(s):  ");
     // Names are taken as the file system has them: UTF-8 for what is not ASCII.
-    std::string typed = console.InputLine();
-    if (typed.find(',') == std::string::npos) return DisplayTextToUtf8(typed);
+    const DisplayText typed = console.InputLine();
+    if (typed.Units().find(',') == std::string::npos) return typed.ToUtf8();
     console.Write("Redo from start");
     console.LineEnd();
   }
@@ -335,7 +340,9 @@ std::string PromptForMenuFiles() {
 
 // What follows a file's name in its "MenuFile not Found!" message: nothing
 // for a missing file, the reason for one that exists but cannot be read.
-std::string NotReadSuffix(const std::string& reason) { return reason.empty() ? std::string() : ": " + reason; }
+DisplayText NotReadSuffix(const std::string& reason) {
+  return reason.empty() ? DisplayText() : ": " + NameToDisplay(reason);
+}
 
 // The only entry is missing: the prompt when it is the default file, else
 // (or when nothing usable was typed) the final message, with `reason` when
@@ -355,7 +362,7 @@ void HandleOnlyEntryMissing(const std::string& reason) {
   BlankBottomRow();
   console.MoveCursor(gSettings.rows - 1, 1);
   console.LineEnd();
-  const std::string said = gStore.currentFile == 0 ? std::string() : NotReadSuffix(reason);
+  const DisplayText said = gStore.currentFile == 0 ? DisplayText() : NotReadSuffix(reason);
   PrintMessageLine("MenuFile not Found!  " + NameToDisplay(FileAt(gStore.currentFile).name) + said);
   EndProgram();
 }
@@ -382,17 +389,19 @@ void RemoveCurrentEntry(bool missing, const std::string& reason) {
 // `reason`, or listed before.
 void NoteFileNotRead(const MenuFileEntry& entry, bool found, const std::string& reason) {
   const bool linked = !entry.listedIn.empty();
-  std::string message;
+  DisplayText message;
   if (found) {
-    message = NameToDisplay(entry.name) +
-              (linked ? " is already loaded: the link is dropped" : " is named twice: it loads once");
+    message = NameToDisplay(entry.name) + DisplayText::FromCp437(linked ? " is already loaded: the link is dropped"
+                                                                        : " is named twice: it loads once");
   } else if (!reason.empty()) {
-    message = (linked ? "linked menu file " : "menu file ") + NameToDisplay(entry.name) + " cannot be read: " + reason;
+    message = DisplayText::FromCp437(linked ? "linked menu file " : "menu file ") + NameToDisplay(entry.name) +
+              " cannot be read: " + NameToDisplay(reason);
   } else if (!linked && gStore.fileCount == 1 && UpperCase(BaseNameOf(entry.name)) == "QUENDRIL.MNU") {
     message = "no menu file named, and none of the default menu files exists:";
     for (const std::string& candidate : DefaultMenuCandidates()) message += " " + NameToDisplay(candidate);
   } else {
-    message = (linked ? "linked menu file " : "menu file ") + NameToDisplay(entry.name) + " not found";
+    message =
+        DisplayText::FromCp437(linked ? "linked menu file " : "menu file ") + NameToDisplay(entry.name) + " not found";
   }
   NoteFindingAt(entry.listedIn, entry.listedAt, found ? Severity::kWarning : Severity::kError, message);
 }
@@ -401,8 +410,8 @@ void NoteFileNotRead(const MenuFileEntry& entry, bool found, const std::string& 
 // desktop covers it.
 void WaitAfterReport() {
   Console& console = TheConsole();
-  const std::string prompt = "  <Press a key>";
-  if (console.CursorColumn() - 1 + static_cast<int>(prompt.size()) > gSettings.cols) console.LineEnd();
+  const DisplayText prompt = "  <Press a key>";
+  if (console.CursorColumn() - 1 + prompt.Columns() > gSettings.cols) console.LineEnd();
   console.ShowCursor(true);
   console.Write(prompt);
   console.Flush();

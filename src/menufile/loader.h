@@ -16,7 +16,7 @@ struct MenuFileReading {
   /// The selection or function-key block open, for the finding of a block
   /// without command lines. Blocks end as the batch writer ends them.
   struct Block {
-    std::string what;  // the selection's path (a display text) or the key; empty when none is open
+    DisplayText what;  // the selection's path or the key; empty when none is open
     int line = 0;
     bool hasCommands = false;
   };

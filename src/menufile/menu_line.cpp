@@ -9,12 +9,12 @@
 #include <filesystem>
 
 #include "core/command_line.h"
+#include "core/dos_names.h"
 #include "core/environment.h"
 #include "core/findings.h"
 #include "core/machine.h"
 #include "core/store.h"
 #include "core/text.h"
-#include "core/text_file.h"
 #include "ui/mouse_input.h"
 
 namespace quendril {
@@ -157,18 +157,18 @@ TextEncoding LineEncoding(const std::string& raw, const std::string& line, TextE
   }
   Utf8Check check;
   check.Feed(line);
-  return check.IsUtf8() ? ChooseEncoding(true) : file_encoding;
+  return check.IsUtf8() ? ChooseEncoding(true, gSettings.encodingRule) : file_encoding;
 }
 
 void ApplySelectionLine(const std::string& line, TextEncoding encoding) {
   EnsureRoom(gStore.selectionCount, kMaxSelections, [&] {
-    return std::to_string(kMaxSelections) + " selections and menu names, passed at " +
+    return DecimalText(kMaxSelections) + " selections and menu names, passed at " +
            ToDisplayText(line.substr(1), encoding);
   });
   Selection& selection = gStore.selections[static_cast<size_t>(++gStore.selectionCount)];
   selection = Selection{};
   selection.fullPath = line.substr(1);
-  selection.path = ToDisplayText(selection.fullPath, encoding);
+  selection.path = ToDisplayText(selection.fullPath, encoding).Units();
   selection.fileIndex = gStore.currentFile;
   selection.line = TheFindings().line;
 }
@@ -177,7 +177,7 @@ namespace {
 
 MenuFileEntry& CurrentFile() { return gStore.files[static_cast<size_t>(gStore.currentFile)]; }
 
-std::string KeyName(int number) { return "F" + std::to_string(number); }
+DisplayText KeyName(int number) { return "F" + DecimalText(number); }
 
 // Binds the key of a function-key line; returns its number, 0 when the line is ignored.
 int BindFunctionKey(const std::string& line, TextEncoding encoding) {
@@ -191,26 +191,28 @@ int BindFunctionKey(const std::string& line, TextEncoding encoding) {
   }
   const bool digit_in_column_5 = line.size() > 4 && line[4] >= '0' && line[4] <= '9';
   if (number < 1 || number > kFunctionKeys) {
-    NoteFinding(Severity::kWarning, written == 0 ? "no function key is free: the line is ignored"
-                                                 : "key number out of range (1 to 10): the line is ignored");
+    NoteFinding(Severity::kWarning,
+                DisplayText::FromCp437(written == 0 ? "no function key is free: the line is ignored"
+                                                    : "key number out of range (1 to 10): the line is ignored"));
     return 0;
   }
   FunctionKey& key = gStore.keys[static_cast<size_t>(number)];
   if (digit_in_column_5) {
     NoteFinding(Severity::kWarning, "column 5 is not part of the key number: this line binds " + KeyName(number) +
-                                        " (for F" + line.substr(4, 1) + " write *FKEY" + line.substr(4, 1) +
-                                        " or *FKE " + line.substr(4, 1) + ")");
+                                        " (for F" + DisplayText::FromCp437(line.substr(4, 1)) + " write *FKEY" +
+                                        DisplayText::FromCp437(line.substr(4, 1)) + " or *FKE " +
+                                        DisplayText::FromCp437(line.substr(4, 1)) + ")");
   } else if (rounded) {
-    NoteFinding(Severity::kWarning, "the key number is rounded to " + std::to_string(number) + ": this binds " +
-                                        KeyName(number));
+    NoteFinding(Severity::kWarning,
+                "the key number is rounded to " + DecimalText(number) + ": this binds " + KeyName(number));
   }
   if (key.fileIndex != 0) {
     const std::string& earlier = gStore.files[static_cast<size_t>(key.fileIndex)].name;
     NoteFinding(Severity::kWarning, KeyName(number) + " is bound twice: this replaces the binding at " +
-                                        NameToDisplay(earlier) + ":" + std::to_string(key.line));
+                                        NameToDisplay(earlier) + ":" + DecimalText(key.line));
   }
-  key.label = DirectiveSeparator(line) == std::string::npos ? std::string()
-                                                            : ToDisplayText(DirectiveArgument(line), encoding);
+  key.label =
+      DirectiveSeparator(line) == std::string::npos ? DisplayText() : ToDisplayText(DirectiveArgument(line), encoding);
   key.definingLine = line;
   key.fileIndex = gStore.currentFile;
   key.line = TheFindings().line;
@@ -280,8 +282,8 @@ void CheckDirectiveWord(const std::string& line, const std::string& keyword) {
   while (end < line.size() && std::isalpha(static_cast<unsigned char>(line[end]))) ++end;
   const std::string written = UpperCase(line.substr(1, end - 1));
   if (word.empty() || written.size() <= 3 || StartsWith(word, written)) return;
-  NoteFinding(Severity::kWarning,
-              "*" + NameToDisplay(line.substr(1, end - 1)) + " is taken as *" + word + " (by its first three letters)");
+  NoteFinding(Severity::kWarning, "*" + NameToDisplay(line.substr(1, end - 1)) + " is taken as *" +
+                                      DisplayText::FromCp437(word) + " (by its first three letters)");
 }
 
 }  // namespace
@@ -296,11 +298,11 @@ DirectiveEffect ApplyDirectiveLine(const std::string& line, TextEncoding encodin
     CurrentFile().endFlag = true;
   } else if (keyword == "NOT" || keyword == "COM") {
     // Before any selection this lands in entry 0, where it is never shown.
-    const std::string note = ToDisplayText(DirectiveArgument(line), encoding);
-    const std::string kept = CutToColumns(note, kNoteLimit);
-    if (kept.size() < note.size()) {
+    const DisplayText note = ToDisplayText(DirectiveArgument(line), encoding);
+    const DisplayText kept = note.FirstColumns(kNoteLimit);
+    if (kept != note) {
       NoteFinding(Severity::kWarning,
-                  "note cut to its first " + std::to_string(TextColumns(kept)) + " characters: \"" + kept + "\"");
+                  "note cut to its first " + DecimalText(kept.Columns()) + " characters: \"" + kept + "\"");
     }
     if (gStore.selectionCount == 0) NoteFinding(Severity::kWarning, "a note before the first selection is never shown");
     gStore.selections[static_cast<size_t>(gStore.selectionCount)].note = kept;
@@ -308,7 +310,7 @@ DirectiveEffect ApplyDirectiveLine(const std::string& line, TextEncoding encodin
     // The loader decides between a file and a selection password.
   } else if (keyword == "EXI") {
     gSettings.exitMessage = DirectiveSeparator(line) == std::string::npos
-                                ? std::string()
+                                ? DisplayText()
                                 : ToDisplayText(DirectiveArgument(line), encoding);
   } else if (keyword == "FKE") {
     effect.boundKey = BindFunctionKey(line, encoding);

@@ -19,14 +19,14 @@ namespace {
 // box), so there the whole box moves up to end on the bottom row.
 int BoxShift() { return gSettings.rows < 24 ? gSettings.rows - 24 : 0; }
 
-void WriteAt(int row, int column, const std::string& text) {
+void WriteAt(int row, int column, const DisplayText& text) {
   Console& console = TheConsole();
   console.MoveCursor(row + BoxShift(), column);
   console.Write(text);
 }
 
-std::string FrameRow(unsigned char left, unsigned char fill, unsigned char right) {
-  return Repeat(left, 1) + Repeat(fill, 58) + Repeat(right, 1);
+DisplayText FrameRow(unsigned char left, unsigned char fill, unsigned char right) {
+  return DisplayText::FromCp437(Repeat(left, 1) + Repeat(fill, 58) + Repeat(right, 1));
 }
 
 void DrawSecurityBox() {
@@ -39,23 +39,23 @@ void DrawSecurityBox() {
   for (int row = 21; row <= 23; ++row) WriteAt(row, 10, FrameRow(box.vertical, ' ', box.vertical));
   WriteAt(24, 10, FrameRow(box.bottomLeft, box.horizontal, box.bottomRight));
 
-  WriteAt(18, 11, Repeat(174, 9) + " Quendrilvantage v2.2 Menufile Security " + Repeat(175, 9));
-  const std::string name = NameToDisplay(gStore.files[static_cast<size_t>(gStore.currentFile)].name);
-  WriteAt(19, 12, "Menufile:  " + LastColumns(name, 45));
+  WriteAt(18, 11, DisplayText::FromCp437(Repeat(174, 9) + " Quendrilvantage v2.2 Menufile Security " + Repeat(175, 9)));
+  const DisplayText name = NameToDisplay(gStore.files[static_cast<size_t>(gStore.currentFile)].name);
+  WriteAt(19, 12, "Menufile:  " + name.LastColumns(45));
   WriteAt(21, 19, "This Menufile is protected by a password!");
-  WriteAt(22, 12, "Please enter the correct password or press " + Repeat(17, 1) + "\xC4\xD9 to skip.");
+  WriteAt(22, 12, "Please enter the correct password or press \x11\xC4\xD9 to skip.");
 }
 
 }  // namespace
 
-bool AskFilePassword(const std::string& password) {
+bool AskFilePassword(const DisplayText& password) {
   Console& console = TheConsole();
   const TextEncoding encoding = gStore.files[static_cast<size_t>(gStore.currentFile)].encoding;
   DrawSecurityBox();
   for (;;) {
     WriteAt(23, 24, " Password:  ");
-    std::string typed = EditField("", 23 + BoxShift(), 36, 20, encoding == TextEncoding::kUtf8);
-    WriteAt(23, 11, Repeat(' ', 58));
+    const DisplayText typed = EditField("", 23 + BoxShift(), 36, 20, encoding == TextEncoding::kUtf8);
+    WriteAt(23, 11, DisplayText::FromCp437(Repeat(' ', 58)));
     if (PasswordMatches(typed, password, encoding)) {
       WriteAt(23, 28, "Password Accepted!  ");
       console.Flush();

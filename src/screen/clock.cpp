@@ -74,7 +74,7 @@ void ShowClock() {
   if (column > gSettings.cols) return;  // no room on a narrow screen
   SetColours(console, kHeaderColours);
   console.Locate(kClockRow, column, false);
-  console.Write(text);
+  console.Write(DisplayText::FromCp437(text));
 }
 
 }  // namespace quendril

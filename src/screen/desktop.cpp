@@ -20,9 +20,9 @@ void DrawCurtainRow(int row, bool closing) {
   Console& console = TheConsole();
   console.MoveCursor(row, 1);
   if (closing) {
-    console.Write(Repeat(kCurtain, gSettings.cols));
+    console.Write(DisplayText::FromCp437(Repeat(kCurtain, gSettings.cols)));
   } else {
-    PutText(Repeat(kShade, gSettings.cols));
+    PutText(DisplayText::FromCp437(Repeat(kShade, gSettings.cols)));
   }
   console.EndFrame();
 }
@@ -38,14 +38,14 @@ void DrawCurtain() {
 }
 
 // A row of the box: its left edge, a middle part and its right edge.
-std::string BoxRow(unsigned char left, const std::string& middle, unsigned char right) {
+DisplayText BoxRow(unsigned char left, const std::string& middle, unsigned char right) {
   std::string row(1, static_cast<char>(left));
   row += middle;
   row += static_cast<char>(right);
-  return row;
+  return DisplayText::FromCp437(row);
 }
 
-void PutAt(int row, int column, const std::string& text) {
+void PutAt(int row, int column, const DisplayText& text) {
   if (row > gSettings.rows || column > gSettings.cols) return;
   TheConsole().MoveCursor(row, column);
   PutText(text);
@@ -78,14 +78,12 @@ void DrawKeyBar() {
   Console& console = TheConsole();
   console.MoveCursor(KeyBarRow(), 1);
   for (int k = 1; k <= kFunctionKeys; ++k) {
-    const std::string& label = gStore.keys[static_cast<size_t>(k)].label;
+    const DisplayText& label = gStore.keys[static_cast<size_t>(k)].label;
     if (label.empty()) continue;
     SetColours(console, kHighlightColours);
-    std::string name(1, 'F');
-    name += std::to_string(k);
-    console.Write(name);
+    console.Write("F" + DecimalText(k));
     SetColours(console, kNormalColours);
-    console.Write(width == std::string::npos ? label : CutToColumns(label, static_cast<int>(width)));
+    console.Write(width == std::string::npos ? label : label.FirstColumns(static_cast<int>(width)));
     if (k != kFunctionKeys) console.Write(" ");
   }
 }
@@ -95,10 +93,10 @@ void DrawKeyBar() {
 size_t KeyBarLabelWidth() {
   int shown = 0, total = 0;
   for (int k = 1; k <= kFunctionKeys; ++k) {
-    const std::string& label = gStore.keys[static_cast<size_t>(k)].label;
+    const DisplayText& label = gStore.keys[static_cast<size_t>(k)].label;
     if (label.empty()) continue;
     ++shown;
-    total += TextColumns(label);
+    total += label.Columns();
   }
   const int cols = gSettings.cols;
   if (shown == 0 || 3 * shown + total <= cols) return std::string::npos;

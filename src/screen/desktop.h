@@ -6,9 +6,9 @@
 namespace quendril {
 
 // The texts of the header box, written from row 2 column 4 and row 3 columns 4 and 59.
-inline constexpr const char* kProductLine = "Quendrilvantage  v2.2";
-inline constexpr const char* kTagLine = "Cascading menus for the text console";
-inline constexpr const char* kCopyrightLine = "(c) 2026 its makers";
+inline constexpr char kProductLine[] = "Quendrilvantage  v2.2";
+inline constexpr char kTagLine[] = "Cascading menus for the text console";
+inline constexpr char kCopyrightLine[] = "(c) 2026 its makers";
 
 /// Draws the whole desktop, one frame per curtain row and one for the header
 /// box with the key bar; leaves colours 7 on 0 and the cursor hidden.

@@ -19,7 +19,8 @@ namespace {
 
 MenuWindow& TopWindow() { return gStore.windows[static_cast<size_t>(gStore.depth)]; }
 const Menu& CurrentMenu() { return gStore.menus[static_cast<size_t>(gStore.currentMenu)]; }
-const std::string& EntryLabel(int entry) { return gStore.selections[static_cast<size_t>(entry)].path; }
+// After the tree build an entry's path is its label, in display-text units.
+DisplayText EntryLabel(int entry) { return DisplayText::FromUnits(gStore.selections[static_cast<size_t>(entry)].path); }
 
 bool OnScreen(int row, int column) {
   return row >= 1 && row <= gSettings.rows && column >= 1 && column <= gSettings.cols;
@@ -48,15 +49,15 @@ void PlaceWindow(MenuWindow& window) {
 }
 
 // A frame row: its left corner or edge, w + 2 fill characters and its right one.
-std::string Edged(unsigned char left, unsigned char fill, int w, unsigned char right) {
+DisplayText Edged(unsigned char left, unsigned char fill, int w, unsigned char right) {
   std::string row(1, static_cast<char>(left));
   row += Repeat(fill, w + 2);
   row += static_cast<char>(right);
-  return row;
+  return DisplayText::FromCp437(row);
 }
 
 // The text of frame row r of a window of inner width w (the shadow's row holds none).
-std::string FrameRow(int r, int w) {
+DisplayText FrameRow(int r, int w) {
   const BoxGlyphs& box = kWindowBox;
   switch (r) {
     case 0: return Edged(box.topLeft, box.horizontal, w, box.topRight);
@@ -68,20 +69,19 @@ std::string FrameRow(int r, int w) {
 }
 
 // Saves the image text under row r of the top window, then draws that row.
-void OpenRow(int r, const std::string& title) {
+void OpenRow(int r, const DisplayText& title) {
   MenuWindow& window = TopWindow();
   const int row = window.topRow + r;
   const int l = window.leftColumn, w = window.width;
   if (!OnScreen(row, l)) return;
-  const std::string& image = gStore.screenImage[static_cast<size_t>(row)];
-  window.savedRows[static_cast<size_t>(r)] = SliceColumns(image, l - 1, w + 6);
-  const std::string frame = FrameRow(r, w);
+  window.savedRows[static_cast<size_t>(r)] = gStore.screenImage[static_cast<size_t>(row)].Slice(l - 1, w + 6);
+  const DisplayText frame = FrameRow(r, w);
   if (frame.empty()) return;
   Console& console = TheConsole();
   console.MoveCursor(row, l);
   PutText(frame);
   if (r == kWindowTitleRow) {
-    const auto len = static_cast<double>(TextColumns(title));
+    const auto len = static_cast<double>(title.Columns());
     const long c = RoundHalfEven(w / 2.0 - len / 2.0 + 2);
     console.MoveCursor(row, l + static_cast<int>(c));
     PutText(title);
@@ -99,7 +99,7 @@ void DrawShadow() {
     if (!OnScreen(y, x) || console.ReadCell(y, x) != kShade) return;
     SetColours(console, kShadeColours);
     console.MoveCursor(y, x);
-    PutText(std::string(1, static_cast<char>(kShadow)));
+    PutText(DisplayText::FromCp437(std::string(1, static_cast<char>(kShadow))));
   };
   const int right = l + w + kShadowColumn;
   for (int y = t + 1; y <= t + kWindowBottomRow; ++y) {
@@ -111,33 +111,36 @@ void DrawShadow() {
 }
 
 // Writes a saved row back in runs: background characters in the shade's colours, all else in normal ones.
-void RestoreRow(int row, int column, const std::string& saved) {
+void RestoreRow(int row, int column, const DisplayText& saved) {
   if (saved.empty() || !OnScreen(row, column)) return;
   Console& console = TheConsole();
   console.MoveCursor(row, column);
-  size_t start = 0;
-  while (start < saved.size()) {
-    const bool background = IsBackground(saved[start]);
-    size_t end = start + UnitLength(saved, start);
-    while (end < saved.size() && IsBackground(saved[end]) == background) end += UnitLength(saved, end);
-    SetColours(console, background ? kShadeColours : kNormalColours);
-    PutText(saved.substr(start, end - start));
-    start = end;
+  int start = 0, column_at = 0;
+  bool background = false;
+  for (std::string_view unit : saved) {
+    const bool here = unit.size() == 1 && IsBackground(unit[0]);
+    if (column_at > start && here != background) {
+      SetColours(console, background ? kShadeColours : kNormalColours);
+      PutText(saved.Slice(start, column_at - start));
+      start = column_at;
+    }
+    background = here;
+    ++column_at;
   }
+  SetColours(console, background ? kShadeColours : kNormalColours);
+  PutText(saved.Slice(start, column_at - start));
   console.EndFrame();
 }
 
 }  // namespace
 
-std::string MenuLabel(int menu) {
-  return EntryLabel(gStore.menus[static_cast<size_t>(menu)].namingEntry);
-}
+DisplayText MenuLabel(int menu) { return EntryLabel(gStore.menus[static_cast<size_t>(menu)].namingEntry); }
 
 int MaxWindowWidth() { return std::max(gSettings.cols - 8, 0); }
 
 void OpenMenuWindow() {
   EnsureRoom(gStore.depth, kMaxWindows, [] {
-    return std::to_string(kMaxWindows) + " open windows, passed at the menu " + MenuLabel(gStore.currentMenu);
+    return DecimalText(kMaxWindows) + " open windows, passed at the menu " + MenuLabel(gStore.currentMenu);
   });
   ++gStore.depth;
   MenuWindow& window = TopWindow();
@@ -146,11 +149,11 @@ void OpenMenuWindow() {
 
   // A title wider than the screen allows is cut, like any label, to the widest window.
   const int limit = MaxWindowWidth();
-  const std::string title = CutToColumns(MenuLabel(gStore.currentMenu), limit);
-  int w = TextColumns(title);
+  const DisplayText title = MenuLabel(gStore.currentMenu).FirstColumns(limit);
+  int w = title.Columns();
   const Menu& menu = CurrentMenu();
   for (int i = 1; i <= menu.itemCount; ++i) {
-    w = std::max(w, TextColumns(EntryLabel(menu.items[static_cast<size_t>(i)])));
+    w = std::max(w, EntryLabel(menu.items[static_cast<size_t>(i)]).Columns());
   }
   window.width = std::min(w, limit);
   PlaceWindow(window);
@@ -175,11 +178,11 @@ void ListMenuItems() {
     console.MoveCursor(row, column);
     const int k = window.topItem + a;
     if (k >= 1 && k <= menu.itemCount) {
-      const std::string label = CutToColumns(EntryLabel(menu.items[static_cast<size_t>(k)]), static_cast<int>(w));
+      const DisplayText label = EntryLabel(menu.items[static_cast<size_t>(k)]).FirstColumns(static_cast<int>(w));
       PutText(label);
-      PutText(std::string(w - static_cast<size_t>(TextColumns(label)), ' '));
+      PutText(DisplayText::FromCp437(std::string(w - static_cast<size_t>(label.Columns()), ' ')));
     } else {
-      PutText(std::string(w, ' '));
+      PutText(DisplayText::FromCp437(std::string(w, ' ')));
     }
   }
 }
@@ -189,8 +192,8 @@ void CloseMenuWindow() {
   MenuWindow& window = TopWindow();
   for (int i = 0; i < kSavedRows; ++i) {
     const int r = i % 2 == 0 ? i / 2 : kShadowRow - i / 2;
-    std::string saved;
-    saved.swap(window.savedRows[static_cast<size_t>(r)]);
+    DisplayText saved;
+    std::swap(saved, window.savedRows[static_cast<size_t>(r)]);
     RestoreRow(window.topRow + r, window.leftColumn, saved);
   }
   --gStore.depth;

@@ -1,7 +1,7 @@
 // The window stack's three operations: open, list and close a menu window.
 #pragma once
 
-#include <string>
+#include "core/display_text.h"
 
 namespace quendril {
 
@@ -15,7 +15,7 @@ void ListMenuItems();
 void CloseMenuWindow();
 
 /// The label of menu `menu` (the title for the root), as its window shows it.
-std::string MenuLabel(int menu);
+DisplayText MenuLabel(int menu);
 /// The widest label a window can show on this screen; longer ones are cut to it.
 int MaxWindowWidth();
 

@@ -3,7 +3,6 @@
 #include "screen/screen_image.h"
 
 #include <algorithm>
-#include <utility>
 
 #include "core/display_text.h"
 #include "core/machine.h"
@@ -22,37 +21,26 @@ namespace {
 // Records `text`, written at (row, column), in the image row: the part that
 // fits up to the last column replaces the cells there; the row keeps its
 // length in cells, each a display-text unit as the console holds it.
-void Record(int row, int column, const std::string& text) {
+void Record(int row, int column, const DisplayText& text) {
   const int cols = gSettings.cols;
   if (row < 1 || row > gSettings.rows || column < 1 || column > cols) return;
   if (gStore.screenImage.size() <= static_cast<size_t>(row)) {
     gStore.screenImage.resize(static_cast<size_t>(gSettings.rows) + 1);
   }
-  std::string& image = gStore.screenImage[static_cast<size_t>(row)];
-  if (text.find('\0') == std::string::npos && image.find('\0') == std::string::npos) {
-    const int fits = std::min(static_cast<int>(text.size()), cols - column + 1);
-    const size_t end = static_cast<size_t>(column - 1 + fits);
-    // A row not yet filled by the desktop is blank up to the new text.
-    if (image.size() < end) image.resize(end, ' ');
-    image.replace(static_cast<size_t>(column - 1), static_cast<size_t>(fits), text, 0,
-                  static_cast<size_t>(fits));
-    return;
+  DisplayText& image = gStore.screenImage[static_cast<size_t>(row)];
+  const int fits = std::min(text.Columns(), cols - column + 1);
+  const int have = image.Columns();
+  // A row not yet filled by the desktop is blank up to the new text.
+  if (have < column - 1 + fits) {
+    image += DisplayText::FromCp437(std::string(static_cast<size_t>(column - 1 + fits - have), ' '));
   }
-  // Units of Unicode characters: the same, counted in cells rather than bytes.
-  const int fits = std::min(TextColumns(text), cols - column + 1);
-  const int have = TextColumns(image);
-  if (have < column - 1 + fits) image.append(static_cast<size_t>(column - 1 + fits - have), ' ');
-  const size_t start = ColumnOffset(image, column - 1);
-  const size_t end = ColumnOffset(image, column - 1 + fits);
-  std::string joined = image.substr(0, start);
-  AppendDisplayText(joined, std::string_view(text).substr(0, ColumnOffset(text, fits)));
-  AppendDisplayText(joined, std::string_view(image).substr(end));
-  image = std::move(joined);
+  const int after = image.Columns() - (column - 1 + fits);
+  image = image.Slice(0, column - 1) + text.Slice(0, fits) + image.Slice(column - 1 + fits, after);
 }
 
 }  // namespace
 
-void PutText(const std::string& text) {
+void PutText(const DisplayText& text) {
   if (text.empty()) return;
   Console& console = TheConsole();
   Record(console.CursorRow(), console.CursorColumn(), text);

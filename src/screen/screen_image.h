@@ -2,7 +2,7 @@
 // the characters that windows save and restore.
 #pragma once
 
-#include <string>
+#include "core/display_text.h"
 
 namespace quendril {
 
@@ -10,6 +10,6 @@ namespace quendril {
 void ProbeScreen(int& rows, int& cols);
 /// Writes `text` at the cursor in the current colours and records it in ScreenImage.
 /// The recorded part is clipped at the last column; an empty text changes nothing.
-void PutText(const std::string& text);
+void PutText(const DisplayText& text);
 
 }  // namespace quendril

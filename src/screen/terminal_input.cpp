@@ -15,10 +15,10 @@ namespace {
 
 constexpr char kEsc = 27;
 
-InputEvent Key(std::string key, size_t length) {
+InputEvent KeyEvent(Key key, size_t length) {
   InputEvent event;
   event.kind = InputEvent::kKey;
-  event.key = std::move(key);
+  event.key = key;
   event.length = length;
   return event;
 }
@@ -111,7 +111,7 @@ std::vector<int> Parameters(std::string_view text) {
 
 // ESC [ ... : everything after the bracket up to the final byte.
 InputEvent DecodeCsi(std::string_view bytes, bool final) {
-  if (bytes.size() < 3) return final ? Key("\x1b", 1) : Simple(InputEvent::kIncomplete, 0);
+  if (bytes.size() < 3) return final ? KeyEvent(Key::Character(kEsc), 1) : Simple(InputEvent::kIncomplete, 0);
   if (bytes[2] == '<' || bytes[2] == 'M') {
     InputEvent event;
     int length = ParseMouseReport(bytes, event.mouse);
@@ -120,66 +120,70 @@ InputEvent DecodeCsi(std::string_view bytes, bool final) {
       event.length = static_cast<size_t>(length);
       return event;
     }
-    if (length < 0) return final ? Key("\x1b", 1) : Simple(InputEvent::kIncomplete, 0);
+    if (length < 0) return final ? KeyEvent(Key::Character(kEsc), 1) : Simple(InputEvent::kIncomplete, 0);
     if (bytes[2] == 'M') return Simple(InputEvent::kIgnored, 3);
   }
   if (bytes[2] == '[') {  // the Linux console's F1..F5: ESC [ [ A..E
-    if (bytes.size() < 4) return final ? Key("\x1b", 1) : Simple(InputEvent::kIncomplete, 0);
-    if (bytes[3] >= 'A' && bytes[3] <= 'E') return Key(ExtendedKey(kScanF1 + (bytes[3] - 'A')), 4);
+    if (bytes.size() < 4) return final ? KeyEvent(Key::Character(kEsc), 1) : Simple(InputEvent::kIncomplete, 0);
+    if (bytes[3] >= 'A' && bytes[3] <= 'E') return KeyEvent(Key::Extended(kScanF1 + (bytes[3] - 'A')), 4);
     return Simple(InputEvent::kIgnored, 4);
   }
   size_t i = 2;
   while (i < bytes.size() && bytes[i] >= 0x20 && bytes[i] <= 0x3F) ++i;
-  if (i == bytes.size()) return final ? Key("\x1b", 1) : Simple(InputEvent::kIncomplete, 0);
+  if (i == bytes.size()) return final ? KeyEvent(Key::Character(kEsc), 1) : Simple(InputEvent::kIncomplete, 0);
   char last = bytes[i];
   size_t length = i + 1;
-  if (last < 0x40 || last > 0x7E) return Key("\x1b", 1);  // not a sequence: a lone Escape
+  if (last < 0x40 || last > 0x7E) return KeyEvent(Key::Character(kEsc), 1);  // not a sequence: a lone Escape
   std::string_view parameters = bytes.substr(2, i - 2);
   const std::vector<int> numbers = Parameters(parameters);
   const int modifiers = numbers.size() > 1 ? numbers[1] : 1;
   if (last == '~') {
     int scan = ScanOfNumber(numbers[0]);
-    return scan != 0 ? Key(ExtendedKey(ModifiedScan(scan, modifiers)), length) : Simple(InputEvent::kIgnored, length);
+    return scan != 0 ? KeyEvent(Key::Extended(ModifiedScan(scan, modifiers)), length)
+                     : Simple(InputEvent::kIgnored, length);
   }
-  if (last == 'Z') return Key(ExtendedKey(kScanShiftTab), length);
+  if (last == 'Z') return KeyEvent(Key::Extended(kScanShiftTab), length);
   int scan = ScanOfLetter(last);
-  return scan != 0 ? Key(ExtendedKey(ModifiedScan(scan, modifiers)), length) : Simple(InputEvent::kIgnored, length);
+  return scan != 0 ? KeyEvent(Key::Extended(ModifiedScan(scan, modifiers)), length)
+                   : Simple(InputEvent::kIgnored, length);
 }
 
 // ESC O x: the application-mode cursor keys, F1..F4 and the keypad. Some
 // terminals put a modifier between, as in ESC O 2 P or ESC O 1 ; 2 P.
 InputEvent DecodeSs3(std::string_view bytes, bool final) {
-  if (bytes.size() < 3) return final ? Key("\x1b", 1) : Simple(InputEvent::kIncomplete, 0);
+  if (bytes.size() < 3) return final ? KeyEvent(Key::Character(kEsc), 1) : Simple(InputEvent::kIncomplete, 0);
   size_t i = 2;
   while (i < bytes.size() && ((bytes[i] >= '0' && bytes[i] <= '9') || bytes[i] == ';') && i < 12) ++i;
   if (i > 2) {
-    if (i == bytes.size()) return final ? Key("\x1b", 1) : Simple(InputEvent::kIncomplete, 0);
+    if (i == bytes.size()) return final ? KeyEvent(Key::Character(kEsc), 1) : Simple(InputEvent::kIncomplete, 0);
     const std::vector<int> numbers = Parameters(bytes.substr(2, i - 2));
     const int scan = ScanOfLetter(bytes[i]);
     if (scan == 0) return Simple(InputEvent::kIgnored, i + 1);
-    return Key(ExtendedKey(ModifiedScan(scan, numbers.back())), i + 1);
+    return KeyEvent(Key::Extended(ModifiedScan(scan, numbers.back())), i + 1);
   }
   char c = bytes[2];
-  if (int scan = ScanOfLetter(c); scan != 0) return Key(ExtendedKey(scan), 3);
-  if (c == 'M') return Key("\r", 3);
-  if (c >= 'j' && c <= 'y') return Key(std::string(1, static_cast<char>(c - 0x40)), 3);
+  if (int scan = ScanOfLetter(c); scan != 0) return KeyEvent(Key::Extended(scan), 3);
+  if (c == 'M') return KeyEvent(Key::Character(13), 3);
+  if (c >= 'j' && c <= 'y') return KeyEvent(Key::Character(static_cast<unsigned char>(c - 0x40)), 3);
   return Simple(InputEvent::kIgnored, 3);
 }
 
 // A character typed in a UTF-8 locale: its code-page-437 byte; with
-// `any_character` a character that code page 437 lacks comes as a display
-// text of its own (a Unicode unit, with its right half when it is wide).
+// `any_character` a character that code page 437 lacks comes as a key of its
+// own (Key::Unicode) when it fills a cell as a display text.
 InputEvent DecodeTypedUtf8(std::string_view bytes, bool final, bool any_character) {
   size_t length = 0;
   char32_t code = DecodeUtf8(bytes, 0, length);
   if (code == kUtf8Incomplete) return final ? Simple(InputEvent::kIgnored, length) : Simple(InputEvent::kIncomplete, 0);
   if (code == kNotUtf8) return Simple(InputEvent::kIgnored, length);
   int cp437 = Cp437FromCodePoint(code);
-  if (cp437 >= 0) return Key(std::string(1, static_cast<char>(cp437)), length);
+  if (cp437 >= 0) return KeyEvent(Key::Character(static_cast<unsigned char>(cp437)), length);
   if (any_character) {
-    std::string text = ToDisplayText(bytes.substr(0, length), TextEncoding::kUtf8);
+    const std::string text = ToDisplayText(bytes.substr(0, length), TextEncoding::kUtf8).Units();
     // A stand-in or a lone mark is nothing anyone meant to type.
-    if (TextColumns(text) >= 1 && text.find("\xEF\xBF\xBD") == std::string::npos) return Key(std::move(text), length);
+    if (TextColumns(text) >= 1 && text.find("\xEF\xBF\xBD") == std::string::npos) {
+      return KeyEvent(Key::Unicode(code), length);
+    }
   }
   return Simple(InputEvent::kIgnored, length);
 }
@@ -190,20 +194,20 @@ InputEvent DecodeInput(std::string_view bytes, bool utf8, bool final, bool any_c
   if (bytes.empty()) return {};
   auto b = static_cast<unsigned char>(bytes[0]);
   if (b == kEsc) {
-    if (bytes.size() == 1) return final ? Key("\x1b", 1) : Simple(InputEvent::kIncomplete, 0);
+    if (bytes.size() == 1) return final ? KeyEvent(Key::Character(kEsc), 1) : Simple(InputEvent::kIncomplete, 0);
     if (bytes[1] == '[') return DecodeCsi(bytes, final);
     if (bytes[1] == 'O') return DecodeSs3(bytes, final);
-    return Key("\x1b", 1);  // Escape; what follows is read as typed
+    return KeyEvent(Key::Character(kEsc), 1);  // Escape; what follows is read as typed
   }
-  if (b == 127 || b == 8) return Key("\x08", 1);
-  if (b == 13 || b == 10) return Key("\r", 1);
+  if (b == 127 || b == 8) return KeyEvent(Key::Character(8), 1);
+  if (b == 13 || b == 10) return KeyEvent(Key::Character(13), 1);
   if (b == 12) return Simple(InputEvent::kRepaint, 1);
   if (b == 0) return Simple(InputEvent::kIgnored, 1);
-  if (b < 128) return Key(std::string(1, static_cast<char>(b)), 1);
+  if (b < 128) return KeyEvent(Key::Character(b), 1);
   if (utf8) return DecodeTypedUtf8(bytes, final, any_character);
   int cp437 = Cp437FromCodePoint(b);  // Latin-1
   if (cp437 < 0) return Simple(InputEvent::kIgnored, 1);
-  return Key(std::string(1, static_cast<char>(cp437)), 1);
+  return KeyEvent(Key::Character(static_cast<unsigned char>(cp437)), 1);
 }
 
 int ParseMouseReport(std::string_view bytes, MouseReport& report) {

@@ -1,10 +1,12 @@
 // Decoding what a terminal sends: the byte sequences of keys and mouse
-// reports become key texts and mouse reports. Pure functions, so that the
+// reports become keys and mouse reports. Pure functions, so that the
 // whole table of sequences can be tested without a terminal.
 #pragma once
 
 #include <string>
 #include <string_view>
+
+#include "core/key.h"
 
 namespace quendril {
 
@@ -22,23 +24,23 @@ struct InputEvent {
   enum Kind {
     kNone,        // no bytes
     kIncomplete,  // a sequence that may still grow: wait a moment for more bytes
-    kKey,         // `key` holds a key text
+    kKey,         // `key` holds the key
     kMouse,       // `mouse` holds a report
     kRepaint,     // Ctrl-L: repaint the screen
     kIgnored,     // bytes that mean nothing to the program
   };
   Kind kind = kNone;
   size_t length = 0;  // bytes consumed
-  std::string key;
+  Key key;
   MouseReport mouse;
 };
 
 /// Decodes the first event in `bytes`. `utf8` tells how bytes above 127 are
 /// typed (UTF-8, else Latin-1); a typed character becomes its code-page-437
 /// byte, and with `any_character` (text entry) a UTF-8 character that code
-/// page 437 lacks becomes its display text (core/display_text.h) instead of
-/// nothing. With `final` set no more bytes will follow soon, so a lone or
-/// unfinished escape sequence becomes the Escape key.
+/// page 437 lacks becomes a key of its own (Key::Unicode) instead of nothing.
+/// With `final` set no more bytes will follow soon, so a lone or unfinished
+/// escape sequence becomes the Escape key.
 InputEvent DecodeInput(std::string_view bytes, bool utf8, bool final, bool any_character = false);
 
 /// Parses a mouse report at the start of `bytes`: SGR (ESC [ < b ; x ; y M/m)

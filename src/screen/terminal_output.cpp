@@ -1,7 +1,8 @@
 // The terminal console's output layer: a record of what the terminal shows,
-// and for each update only the cells that differ, reached by the cheapest
-// cursor move the terminal offers, runs of one character sent with `rep`,
-// attributes and colours changed only where they differ.
+// and for each update only the cells of the console's grid that differ,
+// reached by the cheapest cursor move the terminal offers, runs of one
+// character sent with `rep`, attributes and colours changed only where they
+// differ; the colours' numbers, and the terminfo and write helpers.
 #include "screen/terminal_output.h"
 
 #include <curses.h>
@@ -28,7 +29,44 @@ int ToSink(int c) {
   return c;
 }
 
+// PC colours and terminfo's (ANSI) colours order red and blue the other
+// way: one table takes each order to the other.
+int SwapRedAndBlue(int colour) {
+  static const int kOtherOrder[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  return kOtherOrder[colour & 7] | (colour & 8);
+}
+
 }  // namespace
+
+int TerminfoColourOf(int pc_colour) { return SwapRedAndBlue(pc_colour); }
+
+TerminalStyle StyleFor(int foreground, int background, ColourMode mode) {
+  foreground &= 15;
+  background &= 7;
+  TerminalStyle style;
+  switch (mode) {
+    case ColourMode::kNone:
+      style.reverse = background == 7;  // the highlight bar and the key names
+      break;
+    case ColourMode::kEight:
+      // 64 pairs: pair 0, the terminal's own colours, stands for 0 on 0,
+      // which shows nothing either way.
+      style.pair = background * 8 + (foreground & 7);
+      style.bold = foreground >= 8;
+      break;
+    case ColourMode::kSixteen: style.pair = background * 16 + foreground + 1; break;
+  }
+  return style;
+}
+
+bool CapabilityIsPresent(const char* capability) {
+  return capability != nullptr && capability != reinterpret_cast<const char*>(-1);
+}
+
+const char* StringCapability(const char* name) {
+  const char* text = tigetstr(name);
+  return CapabilityIsPresent(text) ? text : nullptr;
+}
 
 std::string ExpandPadding(const char* text) {
   std::string result;
@@ -40,18 +78,21 @@ std::string ExpandPadding(const char* text) {
   return result;
 }
 
+std::string CapabilityText(const char* name) { return ExpandPadding(StringCapability(name)); }
+
+void WriteToTerminal(std::string_view bytes) {
+  const char* text = bytes.data();
+  size_t length = bytes.size();
+  while (length > 0) {
+    ssize_t n = write(STDOUT_FILENO, text, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text += n;
+    length -= static_cast<size_t>(n);
+  }
+}
+
 namespace {
-
-bool Usable(const char* capability) {
-  return capability != nullptr && capability != reinterpret_cast<const char*>(-1);
-}
-
-const char* StringCapability(const char* name) {
-  const char* text = tigetstr(name);
-  return Usable(text) ? text : nullptr;
-}
-
-std::string Text(const char* name) { return ExpandPadding(StringCapability(name)); }
 
 bool Flag(const char* name) { return tigetflag(name) > 0; }
 
@@ -91,12 +132,6 @@ char AsciiStandIn(char letter) {
   }
 }
 
-// The colour number for setf/setb, which order red and blue the other way.
-int OldStyleColour(int colour) {
-  static const int kSwap[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  return kSwap[colour & 7] | (colour & 8);
-}
-
 }  // namespace
 
 // A capability's text for its parameters, formatted once. One that reads
@@ -124,28 +159,28 @@ void TerminalOutput::Start(ColourMode mode) {
     for (int background = 0; background < 8; ++background)
       looks_[foreground][background] = LookOf(foreground, background);
   }
-  clear_ = Text("clear");
-  sgr0_ = Text("sgr0");
-  bold_ = Text("bold");
-  reverse_ = Text("rev");
-  orig_pair_ = Text("op");
-  smacs_ = Text("smacs");
-  rmacs_ = Text("rmacs");
-  civis_ = Text("civis");
-  cnorm_ = Text("cnorm");
-  cvvis_ = Text("cvvis");
-  smam_ = Text("smam");
-  rmam_ = Text("rmam");
-  cub1_ = Text("cub1");
+  clear_ = CapabilityText("clear");
+  sgr0_ = CapabilityText("sgr0");
+  bold_ = CapabilityText("bold");
+  reverse_ = CapabilityText("rev");
+  orig_pair_ = CapabilityText("op");
+  smacs_ = CapabilityText("smacs");
+  rmacs_ = CapabilityText("rmacs");
+  civis_ = CapabilityText("civis");
+  cnorm_ = CapabilityText("cnorm");
+  cvvis_ = CapabilityText("cvvis");
+  smam_ = CapabilityText("smam");
+  rmam_ = CapabilityText("rmam");
+  cub1_ = CapabilityText("cub1");
   // Down by a line feed only where it cannot scroll or return: the drawing
   // never goes down from the bottom row, and output has no newline mapping.
-  cud1_ = Text("cud1");
-  cuu1_ = Text("cuu1");
+  cud1_ = CapabilityText("cud1");
+  cuu1_ = CapabilityText("cuu1");
   cud_ = StringCapability("cud");
   cuu_ = StringCapability("cuu");
-  cuf1_ = Text("cuf1");
-  home_ = Text("home");
-  cr_ = Text("cr");
+  cuf1_ = CapabilityText("cuf1");
+  home_ = CapabilityText("home");
+  cr_ = CapabilityText("cr");
   cup_ = StringCapability("cup");
   hpa_ = StringCapability("hpa");
   vpa_ = StringCapability("vpa");
@@ -180,8 +215,7 @@ void TerminalOutput::Start(ColourMode mode) {
 void TerminalOutput::SetSize(int height, int width) {
   rows_ = std::max(height, 0);
   columns_ = std::max(width, 0);
-  wanted_.assign(static_cast<size_t>(rows_ * columns_), Cell{});
-  shown_.assign(wanted_.size(), Cell{});
+  shown_.assign(static_cast<size_t>(rows_ * columns_), SentCell{});
   row_changed_.assign(static_cast<size_t>(rows_), 1);
   Forget();
 }
@@ -194,23 +228,23 @@ void TerminalOutput::Forget() {
   std::fill(row_changed_.begin(), row_changed_.end(), 1);
 }
 
-TerminalOutput::Look TerminalOutput::LookOf(int foreground, int background) const {
-  CursesStyle style = StyleFor(foreground, background, mode_);
-  Look look;
+CellLook TerminalOutput::LookOf(int foreground, int background) const {
+  TerminalStyle style = StyleFor(foreground, background, mode_);
+  CellLook look;
   look.bold = style.bold;
   look.reverse = style.reverse;
   if (mode_ == ColourMode::kSixteen) {
-    look.fg = static_cast<std::int8_t>(CursesColourOf(foreground & 15));
-    look.bg = static_cast<std::int8_t>(CursesColourOf(background & 7));
+    look.fg = static_cast<std::int8_t>(TerminfoColourOf(foreground & 15));
+    look.bg = static_cast<std::int8_t>(TerminfoColourOf(background & 7));
   } else if (mode_ == ColourMode::kEight && style.pair != 0) {
-    look.fg = static_cast<std::int8_t>(CursesColourOf(foreground & 7));
-    look.bg = static_cast<std::int8_t>(CursesColourOf(background & 7));
+    look.fg = static_cast<std::int8_t>(TerminfoColourOf(foreground & 7));
+    look.bg = static_cast<std::int8_t>(TerminfoColourOf(background & 7));
   }
   return look;
 }
 
-TerminalOutput::Glyph TerminalOutput::Prepare(const TerminalGlyph& glyph) const {
-  Glyph sent;
+SentGlyph TerminalOutput::Prepare(const TerminalGlyph& glyph) const {
+  SentGlyph sent;
   sent.width = static_cast<std::uint8_t>(std::clamp(glyph.width, 0, 2));
   if (glyph.acs && !glyph.text.empty()) {
     auto letter = static_cast<unsigned char>(glyph.text[0]) & 127;
@@ -225,23 +259,6 @@ TerminalOutput::Glyph TerminalOutput::Prepare(const TerminalGlyph& glyph) const 
   sent.size = static_cast<std::uint8_t>(size);
   if (size == 0 && sent.width > 0) sent.bytes[0] = ' ', sent.size = 1;
   return sent;
-}
-
-void TerminalOutput::Put(int row, int column, const Glyph& glyph, int foreground, int background) {
-  if (row < 0 || row >= rows_ || column < 0 || column >= columns_) return;
-  Cell cell{glyph, looks_[foreground & 15][background & 7]};
-  // A wide character needs its right half on the terminal; at its edge it is a blank.
-  if (cell.glyph.width == 2 && column + 1 >= columns_) cell.glyph = Glyph{};
-  Cell& wanted = Wanted(row, column);
-  if (wanted == cell) return;
-  wanted = cell;
-  row_changed_[static_cast<size_t>(row)] = 1;
-}
-
-void TerminalOutput::PutEverywhere(const Glyph& glyph, int foreground, int background) {
-  const Cell cell{glyph.width == 1 ? glyph : Glyph{}, looks_[foreground & 15][background & 7]};
-  std::fill(wanted_.begin(), wanted_.end(), cell);
-  std::fill(row_changed_.begin(), row_changed_.end(), 1);
 }
 
 // --- attributes ---
@@ -287,8 +304,8 @@ void TerminalOutput::ResetPen() {
   pen_known_ = true;
 }
 
-void TerminalOutput::SetPen(const Cell& cell) {
-  const Look& want = cell.look;
+void TerminalOutput::SetPen(const SentCell& cell) {
+  const CellLook& want = cell.look;
   bool to_default = (want.fg < 0 && pen_.look.fg >= 0) || (want.bg < 0 && pen_.look.bg >= 0);
   // Bold and reverse video are switched off only by resetting everything.
   if (!pen_known_ || (pen_.look.bold && !want.bold) || (pen_.look.reverse && !want.reverse) ||
@@ -304,11 +321,11 @@ void TerminalOutput::SetPen(const Cell& cell) {
     pen_.look.fg = pen_.look.bg = -1;
   }
   if (want.fg >= 0 && want.fg != pen_.look.fg) {
-    AddRendition(setaf_ != nullptr ? Parameterised(setaf_, want.fg) : Parameterised(setf_, OldStyleColour(want.fg)));
+    AddRendition(setaf_ != nullptr ? Parameterised(setaf_, want.fg) : Parameterised(setf_, SwapRedAndBlue(want.fg)));
     pen_.look.fg = want.fg;
   }
   if (want.bg >= 0 && want.bg != pen_.look.bg) {
-    AddRendition(setab_ != nullptr ? Parameterised(setab_, want.bg) : Parameterised(setb_, OldStyleColour(want.bg)));
+    AddRendition(setab_ != nullptr ? Parameterised(setab_, want.bg) : Parameterised(setb_, SwapRedAndBlue(want.bg)));
     pen_.look.bg = want.bg;
   }
   int alternate = cell.glyph.alternate ? 1 : 0;
@@ -391,7 +408,7 @@ bool TerminalOutput::RewriteGap(int row, int column) {
   if (row != cursor_row_ || cursor_column_ < 0 || column <= cursor_column_ || !pen_known_) return false;
   size_t bytes = 0;
   for (int c = cursor_column_; c < column; ++c) {
-    const Cell& cell = Shown(row, c);
+    const SentCell& cell = Shown(row, c);
     if (!(cell == Wanted(row, c)) || !(cell.look == pen_.look) || cell.glyph.width != 1 ||
         (cell.glyph.alternate ? 1 : 0) != pen_.alternate) {
       return false;
@@ -400,7 +417,7 @@ bool TerminalOutput::RewriteGap(int row, int column) {
   }
   if (bytes >= CheapestMove(row, column).size()) return false;
   for (int c = cursor_column_; c < column; ++c) {
-    const Glyph& glyph = Shown(row, c).glyph;
+    const SentGlyph& glyph = Shown(row, c).glyph;
     out_.append(glyph.bytes, glyph.size);
   }
   cursor_column_ = column;
@@ -409,7 +426,7 @@ bool TerminalOutput::RewriteGap(int row, int column) {
 
 void TerminalOutput::MoveTo(int row, int column) {
   if (row == cursor_row_ && column == cursor_column_) return;
-  bool plain = pen_known_ && pen_.look == Look{};
+  bool plain = pen_known_ && pen_.look == CellLook{};
   if (!move_with_attributes_ && !plain) ResetPen();
   if (RewriteGap(row, column)) return;
   out_ += CheapestMove(row, column);
@@ -419,7 +436,7 @@ void TerminalOutput::MoveTo(int row, int column) {
 
 // --- cells ---
 
-void TerminalOutput::EmitRun(const Glyph& glyph, int count) {
+void TerminalOutput::EmitRun(const SentGlyph& glyph, int count) {
   std::string repeat;
   // Only a glyph of one character is repeated: terminals repeat the base
   // character of one with combining marks and drop the marks.
@@ -438,9 +455,9 @@ void TerminalOutput::EmitRun(const Glyph& glyph, int count) {
 
 void TerminalOutput::ClearScreen() {
   ResetPen();
-  out_ += Text("enacs");
-  out_ += clear_.empty() ? Parameterised(cup_, 0, 0) + Text("ed") : clear_;
-  std::fill(shown_.begin(), shown_.end(), Cell{});
+  out_ += CapabilityText("enacs");
+  out_ += clear_.empty() ? Parameterised(cup_, 0, 0) + CapabilityText("ed") : clear_;
+  std::fill(shown_.begin(), shown_.end(), SentCell{});
   std::fill(row_changed_.begin(), row_changed_.end(), 1);
   cursor_row_ = cursor_column_ = 0;
   known_ = true;
@@ -456,7 +473,7 @@ bool TerminalOutput::RowDiffers(int row) {
 
 // Draws the cells of `row` that differ from what is shown; with `only`, just
 // those that look so.
-void TerminalOutput::DrawRow(int row, const Look* only) {
+void TerminalOutput::DrawRow(int row, const CellLook* only) {
   for (int column = 0; column < columns_;) {
     if (Wanted(row, column) == Shown(row, column)) {
       ++column;
@@ -472,7 +489,7 @@ void TerminalOutput::DrawRow(int row, const Look* only) {
         continue;
       }
     }
-    const Cell& cell = Wanted(row, column);
+    const SentCell cell = Wanted(row, column);
     if (only != nullptr && !(cell.look == *only)) {
       column += cell.glyph.width == 2 ? 2 : 1;
       continue;
@@ -523,7 +540,12 @@ void TerminalOutput::DrawRow(int row, const Look* only) {
   }
 }
 
-void TerminalOutput::Compose(int row, int column, int visibility) {
+void TerminalOutput::Compose(TerminalGrid& grid, int row, int column, int visibility) {
+  grid_ = &grid;
+  for (int r = 0; r < std::min(rows_, grid.Rows()); ++r) {
+    if (grid.RowChanged(r)) row_changed_[static_cast<size_t>(r)] = 1;
+  }
+  grid.TakeChanges();
   if (rows_ == 0 || columns_ == 0) return;
   if (!known_) ClearScreen();
   if (visibility == 0 && visibility_ != 0) {
@@ -534,7 +556,7 @@ void TerminalOutput::Compose(int row, int column, int visibility) {
   // before the others: a frame that moves the highlight bar then changes the
   // colours once, not twice, and a change beside the cursor costs no move.
   if (pen_known_) {
-    const Look first = pen_.look;
+    const CellLook first = pen_.look;
     const int own = cursor_row_;
     if (own >= 0 && row_changed_[static_cast<size_t>(own)] != 0) DrawRow(own, &first);
     for (int r = 0; r < rows_; ++r) {
@@ -573,15 +595,7 @@ void TerminalOutput::Compose(int row, int column, int visibility) {
 }
 
 void TerminalOutput::Send() {
-  const char* text = out_.data();
-  size_t length = out_.size();
-  while (length > 0) {
-    ssize_t n = write(STDOUT_FILENO, text, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    text += n;
-    length -= static_cast<size_t>(n);
-  }
+  WriteToTerminal(out_);
   out_.clear();
   rendition_end_ = std::string::npos;
 }

@@ -1,49 +1,52 @@
-// The terminal console's output: the cells the program wants on the
-// terminal, compared with what the terminal shows, and the fewest bytes that
-// turn the one into the other, every sequence taken from terminfo. The
-// terminal console reads terminfo and sets the terminal's modes; this layer
-// only composes and sends the drawing (see docs/terminal.md, "Output").
+// The terminal console's output: the console's grid of what the terminal is
+// to show, compared with the record of what the terminal shows, and the
+// fewest bytes that turn the one into the other, every sequence taken from
+// terminfo; and the few terminfo and write helpers that every terminal file
+// uses. The terminal session reads terminfo and sets the terminal's modes;
+// this layer only composes and sends the drawing (see docs/terminal.md,
+// "Output").
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <utility>
 #include <vector>
+
+#include "screen/terminal_glyphs.h"
+#include "screen/terminal_grid.h"
 
 namespace quendril {
 
 /// How a terminal shows colours.
 enum class ColourMode { kNone, kEight, kSixteen };
 
-/// The curses colour pair and attributes for a foreground 0..15 on a
-/// background 0..7 in `mode`. Pair 0 (the terminal's own pair) is 7 on 0.
-struct CursesStyle {
+/// How a foreground 0..15 on a background 0..7 is shown in `mode`: its
+/// colour pair as the terminal numbers pairs, and the attributes it needs.
+/// Pair 0 (the terminal's own pair) is 7 on 0.
+struct TerminalStyle {
   int pair = 0;
   bool bold = false;
   bool reverse = false;
 };
-CursesStyle StyleFor(int foreground, int background, ColourMode mode);
-/// The curses colour number of a PC colour number 0..15 (8..15 only in kSixteen).
-int CursesColourOf(int pc_colour);
+TerminalStyle StyleFor(int foreground, int background, ColourMode mode);
+/// terminfo's colour number (setaf) of a PC colour number 0..15 (8..15 only in kSixteen).
+int TerminfoColourOf(int pc_colour);
 
+/// Whether a string capability from tigetstr is there: neither absent nor
+/// cancelled, nor a name the terminal's entry gives no string.
+bool CapabilityIsPresent(const char* capability);
+/// The string capability `name` of the terminal set up, or null without it.
+const char* StringCapability(const char* name);
 /// A terminfo string as the terminal is to be sent it: padding such as
 /// `$<5>` turned by tputs into what the terminal needs, never sent as text.
 std::string ExpandPadding(const char* text);
-
-/// The most bytes of a character and its marks that one cell sends.
-constexpr std::size_t kGlyphBytes = 15;
-
-/// What the terminal is sent for one cell of the record.
-struct TerminalGlyph {
-  std::string text;  // UTF-8 in a UTF-8 locale; otherwise one ASCII byte, a line-drawing letter with `acs`
-  int width = 1;     // 2 for a wide character with its right half; 0 for a right half drawn from its left
-  bool acs = false;
-};
+/// The string capability `name` as it is sent (ExpandPadding); empty without it.
+std::string CapabilityText(const char* name);
+/// Writes all of `bytes` to the terminal (standard output), again where a
+/// signal interrupted the write; stops at an error. Safe in a signal handler.
+void WriteToTerminal(std::string_view bytes);
 
 class TerminalOutput {
  public:
@@ -51,39 +54,25 @@ class TerminalOutput {
   void Start(ColourMode mode);
   /// The size the terminal has now; what it shows becomes unknown.
   void SetSize(int height, int width);
+  /// The terminal's size in cells, as SetSize gave it.
+  int Rows() const { return rows_; }
+  int Columns() const { return columns_; }
   /// Forgets what the terminal shows: the next Compose clears it and draws
   /// every cell again (after a resize, a stop, or Ctrl-L).
   void Forget();
-  /// The cell wanted at the 0-based `row` and `column`, in PC colours;
-  /// outside the terminal's size it is dropped. A line-drawing letter is
-  /// sent from the terminal's alternate character set where its acsc offers
-  /// it, else as the ASCII stand-in curses uses.
-  void Put(int row, int column, const TerminalGlyph& glyph, int foreground, int background) {
-    Put(row, column, Prepare(glyph), foreground, background);
-  }
-  /// A glyph as it is sent: its bytes (a character and a few marks), the
-  /// columns it takes, and whether it comes from the alternate set.
-  struct Glyph {
-    char bytes[kGlyphBytes] = {' '};
-    std::uint8_t size = 1;
-    std::uint8_t width = 1;
-    bool alternate = false;
-    // The bytes past `size` are always zero: all of them compare at once.
-    bool operator==(const Glyph& other) const {
-      return size == other.size && width == other.width && alternate == other.alternate &&
-             std::memcmp(bytes, other.bytes, sizeof bytes) == 0;
-    }
-  };
-  /// What this terminal is sent for `glyph`: a glyph drawn in many cells is
-  /// prepared once and put as it is.
-  Glyph Prepare(const TerminalGlyph& glyph) const;
-  void Put(int row, int column, const Glyph& glyph, int foreground, int background);
-  /// The same glyph wanted in every cell (a cleared screen).
-  void PutEverywhere(const Glyph& glyph, int foreground, int background);
-  /// Composes what brings the terminal to the wanted cells, with the cursor
-  /// at `row`, `column` (0-based) when it is visible; `visibility` 0 hides
-  /// it, 1 shows it, 2 shows it very visible.
-  void Compose(int row, int column, int visibility);
+  /// What this terminal is sent for `glyph`: a line-drawing letter from the
+  /// terminal's alternate character set where its acsc offers it, else as
+  /// the ASCII stand-in curses uses. A glyph drawn in many cells is prepared
+  /// once and set as it is.
+  SentGlyph Prepare(const TerminalGlyph& glyph) const;
+  /// How a cell in PC colours looks on this terminal.
+  CellLook LookFor(int foreground, int background) const { return looks_[foreground & 15][background & 7]; }
+  /// Composes what brings the terminal to the cells of `grid` (its rows
+  /// beyond the terminal's size dropped, the terminal's beyond the grid
+  /// blank), with the cursor at `row`, `column` (0-based) when it is visible;
+  /// `visibility` 0 hides it, 1 shows it, 2 shows it very visible. Takes the
+  /// grid's changed rows in.
+  void Compose(TerminalGrid& grid, int row, int column, int visibility);
   /// Adds bytes to what goes out next, after what was composed.
   void Append(std::string_view bytes) { out_.append(bytes); }
   /// Writes what was composed, in one write where the terminal takes it.
@@ -97,48 +86,42 @@ class TerminalOutput {
   }
 
  private:
-  // What a cell looks like on the terminal: -1 colours are the terminal's own.
-  struct Look {
-    std::int8_t fg = -1, bg = -1;
-    bool bold = false, reverse = false;
-    bool operator==(const Look&) const = default;
-  };
-  struct Cell {
-    Glyph glyph;
-    Look look;
-    // Compared as bytes (no padding, no unused byte that is not zero): the
-    // diff compares every cell of every changed row.
-    bool operator==(const Cell& other) const { return std::memcmp(this, &other, sizeof(Cell)) == 0; }
-  };
-  static_assert(sizeof(Cell) == kGlyphBytes + 3 + 4 && std::has_unique_object_representations_v<Cell>);
   // The terminal's current attributes; `alternate` -1 when not known.
   struct Pen {
-    Look look;
+    CellLook look;
     int alternate = 0;
   };
 
-  Cell& Wanted(int row, int column) { return wanted_[static_cast<size_t>(row * columns_ + column)]; }
-  Cell& Shown(int row, int column) { return shown_[static_cast<size_t>(row * columns_ + column)]; }
-  Look LookOf(int foreground, int background) const;
+  // What the grid wants at a cell of the terminal: a blank beyond the grid,
+  // and a blank for a wide character whose right half is beyond the terminal.
+  SentCell Wanted(int row, int column) const {
+    if (row >= grid_->Rows() || column >= grid_->Columns()) return SentCell{};
+    SentCell cell = grid_->At(row, column).sent;
+    if (cell.glyph.width == 2 && column + 1 >= columns_) cell.glyph = SentGlyph{};
+    return cell;
+  }
+  SentCell& Shown(int row, int column) { return shown_[static_cast<size_t>(row * columns_ + column)]; }
+  CellLook LookOf(int foreground, int background) const;
   void ClearScreen();
-  void DrawRow(int row, const Look* only);
+  void DrawRow(int row, const CellLook* only);
   bool RowDiffers(int row);
   static constexpr int kFewRows = 3;
   void MoveTo(int row, int column);
   std::string CheapestMove(int row, int column) const;
   bool Across(int from, int column, std::string& best) const;
   bool RewriteGap(int row, int column);
-  void SetPen(const Cell& cell);
+  void SetPen(const SentCell& cell);
   void ResetPen();
   void AddRendition(const std::string& sequence);
-  void EmitRun(const Glyph& glyph, int count);
+  void EmitRun(const SentGlyph& glyph, int count);
   // A copy: two in one expression may share a slot.
   std::string Parameterised(const char* capability, int a, int b = 0) const;
 
   ColourMode mode_ = ColourMode::kNone;
-  Look looks_[16][8];  // LookOf for each foreground on each background in mode_
+  CellLook looks_[16][8];  // LookOf for each foreground on each background in mode_
   int rows_ = 0, columns_ = 0;
-  std::vector<Cell> wanted_, shown_;
+  const TerminalGrid* grid_ = nullptr;  // the grid being composed
+  std::vector<SentCell> shown_;         // what the terminal shows
   std::vector<std::uint8_t> row_changed_;
   bool known_ = false;          // shown_ is what the terminal shows
   int cursor_row_ = -1, cursor_column_ = -1;  // -1: not known

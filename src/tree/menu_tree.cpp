@@ -50,10 +50,10 @@ void PlaceAt(int entry) {
 }
 
 // The path of menu `menu` as the user reads it: a backslash before each name, from the root down.
-std::string MenuPath(int menu) {
-  std::string path;
+DisplayText MenuPath(int menu) {
+  DisplayText path;
   for (int m = menu; MenuAt(m).parentMenu != 0; m = MenuAt(m).parentMenu) {
-    path.insert(0, "\\" + Entry(MenuAt(m).namingEntry).path);
+    path = "\\" + DisplayText::FromUnits(Entry(MenuAt(m).namingEntry).path) + path;
   }
   return path.empty() ? "the root menu" : "the menu " + path;
 }
@@ -72,7 +72,8 @@ int CollectMenuNames(NameIndex& names, std::vector<int>& first) {
       if (names.count(name) != 0) continue;
       EnsureRoom(last, kMaxSelections, [&] {
         PlaceAt(i);
-        return std::to_string(kMaxSelections) + " selections and menu names, passed at the menu name " + name;
+        return DecimalText(kMaxSelections) + " selections and menu names, passed at the menu name " +
+               DisplayText::FromUnits(name);
       });
       ++last;
       first.push_back(i);
@@ -103,7 +104,7 @@ void AppendItem(int menu_number, int entry, int selection) {
   Menu& menu = MenuAt(menu_number);
   EnsureRoom(menu.itemCount, kMaxItems, [&] {
     PlaceAt(selection);
-    return std::to_string(kMaxItems) + " items in a menu, passed in " + MenuPath(menu_number);
+    return DecimalText(kMaxItems) + " items in a menu, passed in " + MenuPath(menu_number);
   });
   ++menu.itemCount;
   menu.items[static_cast<size_t>(menu.itemCount)] = entry;
@@ -133,7 +134,8 @@ void BuildMenus(const NameIndex& names) {
       int naming = names.at(std::string(name));
       EnsureRoom(gStore.menuCount, kMaxMenus, [&] {
         PlaceAt(j);
-        return std::to_string(kMaxMenus) + " menus, passed at the menu " + std::string(name) + " in " + MenuPath(cur);
+        return DecimalText(kMaxMenus) + " menus, passed at the menu " + DisplayText::FromUnits(std::string(name)) +
+               " in " + MenuPath(cur);
       });
       AppendItem(cur, naming, j);
       ++gStore.menuCount;
@@ -145,10 +147,11 @@ void BuildMenus(const NameIndex& names) {
   }
 }
 
-void NoteCut(int selection, const char* what, const std::string& kept) {
+void NoteCut(int selection, const DisplayText& what, const std::string& kept) {
   PlaceAt(selection);
+  const DisplayText shown = DisplayText::FromUnits(kept);
   NoteFinding(Severity::kWarning,
-              std::string(what) + " cut to its first " + std::to_string(TextColumns(kept)) + " characters: \"" + kept + "\"");
+              what + " cut to its first " + DecimalText(shown.Columns()) + " characters: \"" + shown + "\"");
 }
 
 void MakeLabels(int lastName, const std::vector<int>& first) {
@@ -161,7 +164,7 @@ void MakeLabels(int lastName, const std::vector<int>& first) {
       NoteCut(i, "label", path);
     }
   }
-  Entry(0).path = gSettings.title;
+  Entry(0).path = gSettings.title.Units();
   for (int n = gStore.selectionCount + 1; n <= lastName; ++n) {
     std::string& name = Entry(n).path;
     if (TextColumns(name) > kMenuNameLimit) {

@@ -46,13 +46,14 @@ void DrawItemBar(ColourPair colours) {
   if (value == 0) return;
   const MenuWindow& window = TopWindow();
   // Cut like ListMenuItems cuts it, so the bar covers exactly the item's text.
-  const std::string label = CutToColumns(gStore.selections[value].path, std::max(0, window.width));
-  int padding = window.width - TextColumns(label);
+  const DisplayText label =
+      DisplayText::FromUnits(gStore.selections[value].path).FirstColumns(std::max(0, window.width));
+  int padding = window.width - label.Columns();
   Console& console = TheConsole();
   SetColours(console, colours);
   console.MoveCursor(window.topRow + kFirstItemRow + window.cursorItem - window.topItem,
                      window.leftColumn + kItemColumn);
-  console.Write(label + std::string(static_cast<size_t>(padding), ' '));
+  console.Write(label + DisplayText::FromCp437(std::string(static_cast<size_t>(padding), ' ')));
 }
 
 // Waits for a key while keeping the clock current, polling the mouse before
@@ -65,17 +66,17 @@ void DrawItemBar(ColourPair colours) {
 // mouse poll can see. With an idle timeout the wait ends with no key at the
 // deadline (`deadline_ms` on the clock's monotonic scale; 0 for none), and
 // blocks no longer than until the deadline or the clock's next change.
-std::string WaitForMenuKey(long long deadline_ms) {
+Key WaitForMenuKey(long long deadline_ms) {
   Console& console = TheConsole();
   bool woke = false;
   bool polledAgain = false;
   for (bool first = true;; first = false) {
     ShowClock();
     if (first) console.Flush();
-    std::string key;
+    Key key;
     if (gSettings.mouseFlag != 0) MouseToKey(key);
-    if (key.empty()) key = console.PollKey();
-    if (!key.empty()) return key;
+    if (key.IsNone()) key = console.PollKey();
+    if (!key.IsNone()) return key;
     if (gSettings.mouseFlag != 0 && !polledAgain) {
       polledAgain = true;
       continue;
@@ -158,7 +159,7 @@ void GoEnd() {
 }
 
 // Acts on an ordinary key; true when the loop is to end.
-bool ActOnOrdinaryKey(char key) {
+bool ActOnOrdinaryKey(unsigned char key) {
   switch (key) {
     case kEscape:
       if (gStore.currentMenu > 1) {
@@ -239,26 +240,26 @@ void RunMenuLoop() {
   bool done = false;
   while (!done) {
     const int value = HighlightedValue();
-    const std::string note = value == 0 ? std::string() : gStore.selections[value].note;
+    const DisplayText note = value == 0 ? DisplayText() : gStore.selections[value].note;
     SetColours(console, kNormalColours);
     console.MoveCursor(noteRow, 1);
     console.Write(note);
     DrawItemBar(kHighlightColours);
     SetColours(console, kNormalColours);
 
-    std::string key = WaitForMenuKey(IdleDeadline());
+    const Key key = WaitForMenuKey(IdleDeadline());
 
     SetColours(console, kShadeColours);
     console.MoveCursor(noteRow, 1);
-    console.Write(Repeat(kShade, TextColumns(note) + 1));
+    console.Write(DisplayText::FromCp437(Repeat(kShade, note.Columns() + 1)));
     DrawItemBar(kNormalColours);
 
-    if (key.empty()) {
+    if (key.IsNone()) {
       done = true;  // idle for the whole timeout: ends as Escape at the root, *NOESCAPE or not
-    } else if (key.size() == 1) {
-      done = ActOnOrdinaryKey(key[0]);
+    } else if (key.IsExtended()) {
+      done = ActOnExtendedKey(key.scan());
     } else {
-      done = ActOnExtendedKey(ScanCode(key));
+      done = ActOnOrdinaryKey(key.character());  // a Unicode key (never typed here) beeps as 0
     }
   }
 }

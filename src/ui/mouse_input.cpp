@@ -46,8 +46,8 @@ void MouseSetUp() {
   gSettings.mouseFlag = 1;
 }
 
-void MouseToKey(std::string& key) {
-  key.clear();
+void MouseToKey(Key& key) {
+  key = Key();
   MouseDriver* mouse = TheMachine().mouse;
   if (mouse == nullptr) {
     gSettings.mouseFlag = 0;
@@ -81,23 +81,23 @@ void MouseToKey(std::string& key) {
   }
 
   if (tracked > row) {
-    key = ExtendedKey(kScanUp);
+    key = Key::Extended(kScanUp);
     --tracked;
   } else if (tracked < row) {
-    key = ExtendedKey(kScanDown);
+    key = Key::Extended(kScanDown);
     ++tracked;
   }
 
-  if (left != 0) key = "\r";
+  if (left != 0) key = Key::Character(13);
 
   if (right == 0) {
     gSettings.mouseLatch = 1;
   } else if (gSettings.mouseLatch != 0) {
-    key = "\x1b";
+    key = Key::Character(27);
   } else {
     // A right click before the first quiet poll: the user does not want the mouse.
     gSettings.mouseFlag = 0;
-    key.clear();
+    key = Key();
   }
 }
 

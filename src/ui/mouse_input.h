@@ -1,13 +1,13 @@
 // The mouse: switching it on and turning its motion and buttons into keys.
 #pragma once
 
-#include <string>
+#include "core/key.h"
 
 namespace quendril {
 
 /// Switches the mouse on (the mouse directive).
 void MouseSetUp();
-/// One poll of the mouse: sets `key` to empty, Up, Down, Enter or Escape.
-void MouseToKey(std::string& key);
+/// One poll of the mouse: sets `key` to no key, Up, Down, Enter or Escape.
+void MouseToKey(Key& key);
 
 }  // namespace quendril

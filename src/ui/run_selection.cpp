@@ -72,17 +72,17 @@ bool RunFunctionKey(int key) {
   return true;
 }
 
-bool AskSelectionPassword(const std::string& password, TextEncoding encoding) {
+bool AskSelectionPassword(const DisplayText& password, TextEncoding encoding) {
   Console& console = TheConsole();
   const int row = NoteRow();
   console.MoveCursor(row, 1);
   SetColours(console, kShadeColours);
-  console.Write(Repeat(kShade, 14) + "[" + std::string(50, ' ') + "]" + Repeat(kShade, 14));
+  console.Write(DisplayText::FromCp437(Repeat(kShade, 14) + "[" + std::string(50, ' ') + "]" + Repeat(kShade, 14)));
   console.MoveCursor(row, 17);
   console.ShowCursor(true);
   console.Write("Please type your password:  ");
 
-  std::string typed = EditField("", row, 45, 20, encoding == TextEncoding::kUtf8);
+  const DisplayText typed = EditField("", row, 45, 20, encoding == TextEncoding::kUtf8);
   if (PasswordMatches(typed, password, encoding)) {
     console.ShowCursor(false);
     return true;
@@ -90,7 +90,7 @@ bool AskSelectionPassword(const std::string& password, TextEncoding encoding) {
   if (!typed.empty()) {
     SetColours(console, kNormalColours);  // what the field leaves, set again so the blanks never depend on it
     console.MoveCursor(row, 16);
-    console.Write(std::string(50, ' '));
+    console.Write(DisplayText::FromCp437(std::string(50, ' ')));
     SetColours(console, kAlertColours);
     console.MoveCursor(row, 22);
     console.ShowCursor(true);
@@ -100,7 +100,7 @@ bool AskSelectionPassword(const std::string& password, TextEncoding encoding) {
   }
   SetColours(console, kShadeColours);
   console.MoveCursor(row, 15);
-  console.Write(Repeat(kShade, 52));
+  console.Write(DisplayText::FromCp437(Repeat(kShade, 52)));
   console.ShowCursor(false);
   console.Flush();
   return false;

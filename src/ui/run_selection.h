@@ -13,7 +13,7 @@ bool RunSelection();
 bool RunFunctionKey(int key);
 /// Asks for a selection's password on the note line; true when it matched
 /// by the rule of the file it was read from (PasswordMatches).
-bool AskSelectionPassword(const std::string& password, TextEncoding encoding = TextEncoding::kCp437);
+bool AskSelectionPassword(const DisplayText& password, TextEncoding encoding = TextEncoding::kCp437);
 
 /// The selection line of the highlighted item, rebuilt from the labels of the
 /// cursor items of the open windows (submenu labels without their triangles).

@@ -102,7 +102,7 @@ void ShowStatusPanel() {
   auto show = [&](const std::string& page) {
     SetColours(console, kHeaderColours);
     console.MoveCursor(kStatusPanelRow, kStatusPanelColumn);
-    console.Write(page);
+    console.Write(DisplayText::FromCp437(page));
     lastWritten = std::max(lastWritten, kStatusPanelColumn + static_cast<int>(page.size()) - 1);
   };
 
@@ -120,22 +120,21 @@ void ShowStatusPanel() {
   // Give back the header text under the panel. A page pushed wider by a
   // "%" number covered more than the usual 27 columns; restore all of it.
   lastWritten = std::min(lastWritten, gSettings.cols);
-  std::string restored;
+  const int width = std::max(0, lastWritten - kStatusPanelColumn + 1);
+  DisplayText restored;
   if (static_cast<int>(gStore.screenImage.size()) > kStatusPanelRow) {
-    const std::string& row = gStore.screenImage[kStatusPanelRow];
-    if (static_cast<int>(row.size()) >= kStatusPanelColumn) {
-      restored = row.substr(kStatusPanelColumn - 1, static_cast<size_t>(lastWritten - kStatusPanelColumn + 1));
-    }
+    restored = gStore.screenImage[kStatusPanelRow].Slice(kStatusPanelColumn - 1, width);
   }
-  restored.resize(static_cast<size_t>(std::max(0, lastWritten - kStatusPanelColumn + 1)), ' ');
+  // A row shorter than the panel is blank beyond its end.
+  restored += DisplayText::FromCp437(std::string(static_cast<size_t>(width - restored.Columns()), ' '));
   // Right of the 80-column header box lies desktop shade, in its own colours.
-  const size_t inBox = static_cast<size_t>(kHeaderWidth - kStatusPanelColumn + 1);
+  const int inBox = kHeaderWidth - kStatusPanelColumn + 1;
   SetColours(console, kHeaderColours);
   console.MoveCursor(kStatusPanelRow, kStatusPanelColumn);
-  console.Write(restored.substr(0, std::min(inBox, restored.size())));
-  if (restored.size() > inBox) {
+  console.Write(restored.Slice(0, inBox));
+  if (restored.Columns() > inBox) {
     SetColours(console, kShadeColours);
-    console.Write(restored.substr(inBox));
+    console.Write(restored.Slice(inBox, restored.Columns() - inBox));
   }
 }
 

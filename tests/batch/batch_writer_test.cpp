@@ -531,8 +531,9 @@ TEST_F(BatchWriterTest, AnOutputNameWithAControlCharacterIsRefused) {
     MakeReport();
     DeclareFile(1, "M.MNU", name, false, false);
     ASSERT_TRUE(EndsProgram(1, "*\\A"));
-    EXPECT_EQ(Row(1) + " " + Row(2), "Cannot write the batch file " + NameToDisplay(name) +
-                                         " named in M.MNU: the name holds a control character.");
+    const DisplayText said =
+        "Cannot write the batch file " + NameToDisplay(name) + " named in M.MNU: the name holds a control character.";
+    EXPECT_EQ(Row(1) + " " + Row(2), said.Units());
     EXPECT_EQ(dir_.Read("report"), "");
     EXPECT_EQ(Entries(), "M.MNU report ");
   }

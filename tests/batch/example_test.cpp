@@ -39,19 +39,18 @@ const std::string kPrologue = "echo \"---- Quendrilvantage example ----\"\r\n";
 const std::string kEpilogue = "echo\r\nprintf 'Press Enter to return to the menu. '\r\nread answer\r\n\r\n";
 
 TEST_F(ExampleTest, ChoicesWriteTheirCommands) {
-  const std::string kDown = ExtendedKey(kScanDown);
   struct Case {
     const char* what;
-    std::vector<std::string> keys;
+    std::vector<Key> keys;
     const char* file;
     std::string written;
   } cases[] = {
-      {"F1", {ExtendedKey(kScanF1)}, "EXAMPLE.BAT", kPrologue + "date\r\n" + kEpilogue},
-      {"password selection", {kDown, kDown, "\r", "\r", "O", "p", "E", "n", "\r"}, "EXAMPLE.BAT",
+      {"F1", {FKey(1)}, "EXAMPLE.BAT", kPrologue + "date\r\n" + kEpilogue},
+      {"password selection", Keys({kDown, kDown, "\r\rOpEn\r"}), "EXAMPLE.BAT",
        kPrologue + "echo \"The password worked. A fine day to you!\"\r\n\r\n" + kEpilogue},
-      {"selection with a reference in its line", {kDown, "\r", kDown, "\r"}, "EXAMPLE.BAT",
+      {"selection with a reference in its line", {kDown, kEnter, kDown, kEnter}, "EXAMPLE.BAT",
        kPrologue + "ls -la \"$HOME\"\r\n\r\n" + kEpilogue},
-      {"linked file's key to its own output", {ExtendedKey(kScanF1 + 3)}, "QDTEMP.BAT",
+      {"linked file's key to its own output", {FKey(4)}, "QDTEMP.BAT",
        "echo \"---- Tools (TOOLS.MNU, written to QDTEMP.BAT) ----\"\r\n"
        "env | sort | head -n 20\r\n\r\n"
        "echo\r\nprintf 'Press Enter to return to the menu. '\r\nread answer\r\n\r\n"},

@@ -60,7 +60,7 @@ class ScenarioTest : public QuendrilTest {
     dir_.Write("report", "");
     chmod((dir_.path() + "/report").c_str(), 0600);
   }
-  int Run(const std::vector<std::string>& keys) {
+  int Run(const KeyScript& keys) {
     console_->Type(keys);
     return RunProgram({"work"});
   }
@@ -84,20 +84,17 @@ class ScenarioTest : public QuendrilTest {
   TempDir dir_;
 };
 
-const std::string kEnter = "\r", kEscape = "\x1b";
-const std::string kDown = ExtendedKey(kScanDown);
-
 TEST_F(ScenarioTest, ChoicesWriteTheirBlocksFramedByTheirFile) {
   struct Case {
     const char* what;
-    std::vector<std::string> keys;
+    std::vector<Key> keys;
     std::string written;
     std::string choice;
   } cases[] = {
       {"selection two submenus deep", {kEnter, kEnter, kEnter}, Framed("df -h"),
        "*\\Utilities\\Disk\\Check disk"},
-      {"function key", {ExtendedKey(kScanF1 + 1)}, Framed("echo two"), "F2"},
-      {"undefined key first, then a selection", {ExtendedKey(kScanF1 + 4), kDown, kEnter},
+      {"function key", {FKey(2)}, Framed("echo two"), "F2"},
+      {"undefined key first, then a selection", {FKey(5), kDown, kEnter},
        Framed("echo \"hello $USER\" %WHO%"), "*\\Hello Alice"},
       {"selection with a component longer than a label", {kDown, kDown, kEnter},
        Framed("echo long"), "*\\" + kLong},
@@ -119,12 +116,12 @@ TEST_F(ScenarioTest, ChoicesWriteTheirBlocksFramedByTheirFile) {
 // names given on the command line are the script's own and are not reported.
 TEST_F(ScenarioTest, NamesTypedAtThePromptAreReported) {
   console_->TypeText("work tools\r");
-  console_->Type({ExtendedKey(kScanF1 + 1)});
+  console_->Type({FKey(2)});
   EXPECT_EQ(RunProgram({}), 0);
   EXPECT_EQ(dir_.Read("report"), Report("QDTEMP.BAT", 0, "WORK.MNU", "F2", "names=work tools\n", Framed("echo two")));
   UseConsole(25, 80);
   EmptyReport();
-  EXPECT_EQ(Run({ExtendedKey(kScanF1 + 1)}), 0);
+  EXPECT_EQ(Run({FKey(2)}), 0);
   EXPECT_EQ(dir_.Read("report"), Report("QDTEMP.BAT", 0, "WORK.MNU", "F2", Framed("echo two")));
 }
 
@@ -153,16 +150,16 @@ TEST_F(ScenarioTest, BatchDirectoryTakesTheFilesReplacedEachRound) {
   struct Case {
     const char* what;
     std::string out;  // the *OUT line put before WORK.MNU, or empty
-    std::vector<std::string> keys;
+    std::vector<Key> keys;
     std::string written;  // relative to the temporary directory
     size_t offset;
     std::string menu, choice, bytes;
   } cases[] = {
-      {"default name", "", {ExtendedKey(kScanF1 + 1)}, "private/QDTEMP.BAT", 0, "WORK.MNU", "F2",
+      {"default name", "", {FKey(2)}, "private/QDTEMP.BAT", 0, "WORK.MNU", "F2",
        Framed("echo two")},
-      {"bare name", "*OUT=GO.BAT\r\n", {ExtendedKey(kScanF1 + 1)}, "private/GO.BAT", 0, "WORK.MNU",
+      {"bare name", "*OUT=GO.BAT\r\n", {FKey(2)}, "private/GO.BAT", 0, "WORK.MNU",
        "F2", Framed("echo two")},
-      {"name with a directory", "*OUT=sub\\GO.BAT\r\n", {ExtendedKey(kScanF1 + 1)}, "sub/GO.BAT", 0,
+      {"name with a directory", "*OUT=sub\\GO.BAT\r\n", {FKey(2)}, "sub/GO.BAT", 0,
        "WORK.MNU", "F2", Framed("echo two")},
       {"appended log", "", {kEnter, kDown, kDown, kEnter}, "TOOLS.BAT", 9, "TOOLS.MNU",
        "*\\Utilities\\Tool", "echo tool\r\n"},
@@ -185,7 +182,7 @@ TEST_F(ScenarioTest, BatchDirectoryTakesTheFilesReplacedEachRound) {
 }
 
 TEST_F(ScenarioTest, EscapeWritesNothingAndReportsNothing) {
-  EXPECT_EQ(Run({kEscape}), 0);
+  EXPECT_EQ(Run({kEsc}), 0);
   EXPECT_FALSE(dir_.Exists("QDTEMP.BAT"));
   EXPECT_EQ(dir_.Read("report"), "");
   EXPECT_EQ(Row(1), "Bye now.");
@@ -193,7 +190,7 @@ TEST_F(ScenarioTest, EscapeWritesNothingAndReportsNothing) {
 
 TEST_F(ScenarioTest, UnwritableOutputNamedInsteadOfTheExitMessage) {
   dir_.Write("WORK.MNU", "*OUT=NODIR\\GO.BAT\r\n" + kWork);
-  EXPECT_EQ(Run({ExtendedKey(kScanF1 + 1)}), 2);
+  EXPECT_EQ(Run({FKey(2)}), 2);
   EXPECT_EQ(Row(1), "Cannot write the batch file NODIR\\GO.BAT");
   EXPECT_EQ(Row(2), "named in WORK.MNU: the directory does not exist.");
   EXPECT_EQ(console_->Screen().find("Bye now."), std::string::npos);
@@ -203,7 +200,7 @@ TEST_F(ScenarioTest, UnwritableOutputNamedInsteadOfTheExitMessage) {
 TEST_F(ScenarioTest, DiskFullThroughTheOutputName) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   dir_.Write("WORK.MNU", "*OUT=/dev/full\r\n" + kWork);
-  EXPECT_EQ(Run({ExtendedKey(kScanF1 + 1)}), 2);
+  EXPECT_EQ(Run({FKey(2)}), 2);
   EXPECT_NE(console_->Screen().find("Disk full"), std::string::npos);
   EXPECT_EQ(console_->Screen().find("Bye now."), std::string::npos);
   EXPECT_EQ(dir_.Read("report"), "");

@@ -13,16 +13,17 @@
 namespace quendril::testing {
 namespace {
 
-std::string Unit(const std::string& utf8) { return ToDisplayText(utf8, TextEncoding::kUtf8); }
+DisplayText Unit(const std::string& utf8) { return ToDisplayText(utf8, TextEncoding::kUtf8); }
 
 // The keys of typed characters as a UTF-8 terminal delivers them in text entry: a
-// code-page-437 byte where code page 437 has the character, else its display text.
-std::vector<std::string> Typed(const std::vector<std::string>& characters) {
-  std::vector<std::string> keys;
+// code-page-437 byte where code page 437 has the character, else its code point.
+std::vector<Key> Typed(const std::vector<std::string>& characters) {
+  std::vector<Key> keys;
   for (const std::string& c : characters) {
     size_t length = 0;
-    int cp437 = Cp437FromCodePoint(DecodeUtf8(c, 0, length));
-    keys.push_back(cp437 >= 0 ? std::string(1, static_cast<char>(cp437)) : Unit(c));
+    const char32_t code = DecodeUtf8(c, 0, length);
+    const int cp437 = Cp437FromCodePoint(code);
+    keys.push_back(cp437 >= 0 ? Key::Character(static_cast<unsigned char>(cp437)) : Key::Unicode(code));
   }
   return keys;
 }
@@ -46,7 +47,7 @@ class Utf8ScenarioTest : public QuendrilTest {
     QuendrilTest::SetUp();
     dir_.Write("U.MNU", kMenu);
   }
-  std::string Run(const std::vector<std::string>& keys) {
+  std::string Run(const std::vector<Key>& keys) {
     console_->Type(keys);
     RunProgram({"u"});
     return dir_.Exists("QDTEMP.BAT") ? dir_.Read("QDTEMP.BAT") : "<none>";
@@ -54,30 +55,28 @@ class Utf8ScenarioTest : public QuendrilTest {
   TempDir dir_;
 };
 
-const std::string kEnter = "\r", kDown = ExtendedKey(kScanDown);
-
 TEST_F(Utf8ScenarioTest, PasswordsMatchInAnyCaseAndTheBatchFileGetsTheFilesBytes) {
   // Sorted by code point: Café, Äpfel, Привет, 漢字.
   struct Case {
     const char* what;
-    std::vector<std::string> keys;
+    std::vector<Key> keys;
     std::string written;
   } cases[] = {
       {"the line behind the byte-order mark", {kDown, kEnter}, "echo Äpfel\r\n"},
-      {"É typed for é", {kEnter, "C", "A", "F", "\x90", kEnter}, "echo Café ☕ %HOME%\r\n"},
+      {"É typed for é", Keys({kEnter, "CAF\x90", kEnter}), "echo Café ☕ %HOME%\r\n"},
       {"Cyrillic in the other case", {kDown, kDown, kEnter}, "echo Привет мир  \r\n"},
       {"wide characters", {kDown, kDown, kDown, kEnter}, "echo 漢字\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     UseConsole(25, 80);
-    std::vector<std::string> keys = c.keys;
+    std::vector<Key> keys = c.keys;
     if (std::string(c.what).find("Cyrillic") != std::string::npos) {
-      for (const std::string& k : Typed({"П", "А", "Р", "О", "Л", "Ь"})) keys.push_back(k);
+      for (const Key k : Typed({"П", "А", "Р", "О", "Л", "Ь"})) keys.push_back(k);
       keys.push_back(kEnter);
     }
     if (std::string(c.what).find("wide") != std::string::npos) {
-      for (const std::string& k : Typed({"漢", "字"})) keys.push_back(k);
+      for (const Key k : Typed({"漢", "字"})) keys.push_back(k);
       keys.push_back(kEnter);
     }
     EXPECT_EQ(Run(keys), c.written);
@@ -85,9 +84,9 @@ TEST_F(Utf8ScenarioTest, PasswordsMatchInAnyCaseAndTheBatchFileGetsTheFilesBytes
 }
 
 TEST_F(Utf8ScenarioTest, AWrongPasswordInAnotherScriptIsRefused) {
-  std::vector<std::string> keys = {kDown, kDown, kEnter};
-  for (const std::string& k : Typed({"П", "А", "Р"})) keys.push_back(k);
-  keys.insert(keys.end(), {kEnter, " ", "\x1b"});
+  std::vector<Key> keys = {kDown, kDown, kEnter};
+  for (const Key k : Typed({"П", "А", "Р"})) keys.push_back(k);
+  keys.insert(keys.end(), {kEnter, Key::Character(' '), kEsc});
   EXPECT_EQ(Run(keys), "<none>");
 }
 
@@ -105,11 +104,11 @@ TEST_F(Utf8ScenarioTest, TheCheckAndTheTreeShowTheCharacters) {
 class Utf8FieldTest : public QuendrilTest {};
 
 TEST_F(Utf8FieldTest, ATypedCharacterIsOneMaskAndOneBackspace) {
-  std::vector<std::string> keys = Typed({"é", "ж", "漢"});
-  EXPECT_EQ(keys[0], "\x82");  // é has a code-page-437 byte
-  keys.insert(keys.end(), {"\x08", "\r"});
+  std::vector<Key> keys = Typed({"é", "ж", "漢"});
+  EXPECT_EQ(keys[0], Key::Character(0x82));  // é has a code-page-437 byte
+  keys.insert(keys.end(), {kBackspace, kEnter});
   console_->Type(keys);
-  const std::string typed = EditField("", 10, 5, 20, true);
+  const DisplayText typed = EditField("", 10, 5, 20, true);
   EXPECT_EQ(typed, "\x82" + Unit("ж"));
   EXPECT_EQ(console_->RowBytes(10, 5, 24), "**" + std::string(18, ' '));
   EXPECT_TRUE(PasswordMatches(typed, Unit("ÉЖ"), TextEncoding::kUtf8));

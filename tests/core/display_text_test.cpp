@@ -13,7 +13,7 @@
 namespace quendril::testing {
 namespace {
 
-std::string Display(const std::string& utf8) { return ToDisplayText(utf8, TextEncoding::kUtf8); }
+DisplayText Display(const std::string& utf8) { return ToDisplayText(utf8, TextEncoding::kUtf8); }
 
 TEST(DisplayTextTest, DecoderTakesValidCharactersAndNothingElse) {
   struct Case {
@@ -70,18 +70,18 @@ TEST(DisplayTextTest, CodePage437TextStaysItsBytes) {
     for (int b = 1; b < 256; ++b) bytes += static_cast<char>(b);
     return bytes;
   }();
-  EXPECT_EQ(ToDisplayText(all, TextEncoding::kCp437), all);
-  EXPECT_EQ(TextColumns(all), 255);
-  EXPECT_EQ(ToDisplayText(std::string("A\0B", 3), TextEncoding::kCp437), std::string("A\0B", 3));
-  // A NUL before a high byte takes its two-byte form and stays one column.
-  const std::string nul_high = ToDisplayText(std::string("\0\x82", 2), TextEncoding::kCp437);
-  EXPECT_EQ(TextColumns(nul_high), 2);
-  EXPECT_EQ(DisplayTextToUtf8(nul_high), " é");
+  EXPECT_EQ(ToDisplayText(all, TextEncoding::kCp437).Units(), all);
+  EXPECT_EQ(ToDisplayText(all, TextEncoding::kCp437).Columns(), 255);
+  // A NUL takes its two-byte form, whatever follows it, and stays one column.
+  EXPECT_EQ(ToDisplayText(std::string("A\0B", 3), TextEncoding::kCp437).Units(), std::string("A\0\0B", 4));
+  const DisplayText nul_high = ToDisplayText(std::string("\0\x82", 2), TextEncoding::kCp437);
+  EXPECT_EQ(nul_high.Columns(), 2);
+  EXPECT_EQ(nul_high.ToUtf8(), " é");
 }
 
 TEST(DisplayTextTest, CutsCountColumnsAndNeverSplitACharacter) {
-  const std::string text = Display("a漢é\xCC\x81z");  // é with a second accent: one character
-  EXPECT_EQ(TextColumns(text), 5);
+  const DisplayText text = Display("a漢é\xCC\x81z");  // é with a second accent: one character
+  EXPECT_EQ(text.Columns(), 5);
   struct Case {
     int width;
     std::string first, last;
@@ -95,10 +95,10 @@ TEST(DisplayTextTest, CutsCountColumnsAndNeverSplitACharacter) {
       {9, "a漢é\xCC\x81z", "a漢é\xCC\x81z"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(DisplayTextToUtf8(CutToColumns(text, c.width)), c.first) << c.width;
-    EXPECT_EQ(DisplayTextToUtf8(LastColumns(text, c.width)), c.last) << c.width;
+    EXPECT_EQ(text.FirstColumns(c.width).ToUtf8(), c.first) << c.width;
+    EXPECT_EQ(text.LastColumns(c.width).ToUtf8(), c.last) << c.width;
   }
-  EXPECT_EQ(SliceColumns(text, 2, 2), Display("漢é\xCC\x81").substr(5));  // from the right half on
+  EXPECT_EQ(text.Slice(2, 2).Units(), Display("漢é\xCC\x81").Units().substr(5));  // from the right half on
 }
 
 // Terminals disagree about the columns of an emoji with a skin tone (two
@@ -118,33 +118,33 @@ TEST(DisplayTextTest, WhatTerminalsWouldShowInOtherColumnsGoes) {
       {"\u6F22\U0001F3FD", "\u6F22\U0001F3FD", 4},  // and after a wide letter too
   };
   for (const Case& c : cases) {
-    const std::string text = Display(c.written);
-    EXPECT_EQ(DisplayTextToUtf8(text), c.shown) << c.written;
-    EXPECT_EQ(TextColumns(text), c.columns) << c.written;
+    const DisplayText text = Display(c.written);
+    EXPECT_EQ(text.ToUtf8(), c.shown) << c.written;
+    EXPECT_EQ(text.Columns(), c.columns) << c.written;
   }
 }
 
 TEST(DisplayTextTest, UnicodeSortsByCodePointAfterCodePage437) {
   // In order: ASCII, code page 437's characters by byte, Unicode by code point.
-  const std::vector<std::string> sorted = {
-      "Zebra", "apple", "\x8Epfel", "\x94l", Display("Äpfel"), Display("Ångström"), Display("Øl"), Display("Яблоко"),
-      Display("漢"),
+  const std::vector<DisplayText> sorted = {
+      "Zebra",       "apple",           "\x8Epfel",    "\x94l", Display("Äpfel"), Display("Ångström"),
+      Display("Øl"), Display("Яблоко"), Display("漢"),
   };
   for (size_t i = 0; i < sorted.size(); ++i) {
     for (size_t j = 0; j < sorted.size(); ++j) {
       int expected = i < j ? -1 : i > j ? 1 : 0;
-      int got = CompareDisplayTexts(sorted[i], sorted[j]);
+      int got = CompareDisplayTexts(sorted[i].Units(), sorted[j].Units());
       EXPECT_EQ((got > 0) - (got < 0), expected) << i << " " << j;
     }
   }
   // A run of "\" counts as one separator where paths are compared.
-  EXPECT_EQ(CompareDisplayTexts(Display("\\A\\\\ä"), Display("\\A\\ä"), true), 0);
-  EXPECT_NE(CompareDisplayTexts(Display("\\A\\\\ä"), Display("\\A\\ä")), 0);
+  EXPECT_EQ(CompareDisplayTexts(Display("\\A\\\\ä").Units(), Display("\\A\\ä").Units(), true), 0);
+  EXPECT_TRUE((Display("\\A\\\\ä") <=> Display("\\A\\ä")) != 0);
 }
 
 TEST(DisplayTextTest, CaseFoldingMatchesLettersOfEveryScript) {
   struct Case {
-    std::string a, b;
+    DisplayText a, b;
     bool same;
   } cases[] = {
       {Display("Café"), Display("CAFÉ"), true},
@@ -155,13 +155,83 @@ TEST(DisplayTextTest, CaseFoldingMatchesLettersOfEveryScript) {
       {Display("Café"), Display("Cafe"), false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(FoldCaseForMatching(c.a) == FoldCaseForMatching(c.b), c.same) << DisplayTextToUtf8(c.a);
+    EXPECT_EQ(FoldCaseForMatching(c.a.Units()) == FoldCaseForMatching(c.b.Units()), c.same) << c.a.ToUtf8();
   }
 }
 
-class EncodingChoiceTest : public QuendrilTest {};
+// Every character the tests meet: each code-page-437 byte, and Unicode ones
+// narrow, wide and with a mark.
+std::vector<DisplayText> EveryKindOfCharacter() {
+  std::vector<DisplayText> characters;
+  for (int b = 0; b < 256; ++b) characters.push_back(DisplayText::FromCp437(std::string(1, static_cast<char>(b))));
+  for (const char* utf8 : {"é", "q\xCC\x81", "漢", "Я", "\U0001F600"}) {
+    characters.push_back(ToDisplayText(utf8, TextEncoding::kUtf8));
+  }
+  return characters;
+}
 
-TEST_F(EncodingChoiceTest, TheEnvironmentForcesEitherReading) {
+TEST(DisplayTextTest, AJoinKeepsEveryUnitOfBothSides) {
+  // A label ending in the code-page-437 NUL, then a frame: four columns.
+  const DisplayText label = DisplayText::FromCp437(std::string("AB\0", 3));
+  EXPECT_EQ((label + DisplayText("\xB3")).Columns(), 4);
+  const std::vector<DisplayText> characters = EveryKindOfCharacter();
+  for (const DisplayText& a : characters) {
+    for (const DisplayText& b : characters) {
+      DisplayText joined = a;
+      joined += b;
+      ASSERT_EQ(joined.Columns(), a.Columns() + b.Columns()) << ::testing::PrintToString(joined.Units());
+      ASSERT_EQ(joined.ToUtf8(), a.ToUtf8() + b.ToUtf8());
+    }
+  }
+}
+
+TEST(DisplayTextTest, EqualityAndTheMenuOrderAgreeOnEveryCharacter) {
+  const std::vector<DisplayText> characters = EveryKindOfCharacter();
+  const DisplayText tail = DisplayText::FromCp437("\x82");
+  for (size_t i = 0; i < characters.size(); ++i) {
+    for (size_t j = 0; j < characters.size(); ++j) {
+      const DisplayText a = characters[i] + tail, b = characters[j] + tail;
+      ASSERT_EQ(a == b, i == j) << i << " " << j;
+      ASSERT_EQ((a <=> b) == 0, i == j) << i << " " << j;
+    }
+  }
+  // The same characters joined or read at once are one text.
+  const DisplayText read = DisplayText::FromCp437(std::string("\0\x82\0A", 4));
+  const DisplayText joined =
+      DisplayText::FromCp437(std::string(1, '\0')) + "\x82" + DisplayText::FromCp437(std::string(1, '\0')) + "A";
+  EXPECT_EQ(read, joined);
+  EXPECT_EQ(read <=> joined, std::strong_ordering::equal);
+}
+
+TEST(DisplayTextTest, UpperCaseTouchesCodePage437LettersOnly) {
+  struct Case {
+    DisplayText text;
+    std::string upper;  // as UTF-8
+  } cases[] = {
+      {DisplayText("abc xyz"), "ABC XYZ"},
+      {DisplayText("\x82t\x82"), "éTé"},    // code page 437's é has no capital here
+      {Display("q\xCC\x81"), "q\xCC\x81"},  // q with an acute accent stays itself
+      {Display("aq\xCC\x81z"), "Aq\xCC\x81Z"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.text.UpperCaseLetters().ToUtf8(), c.upper) << c.text.ToUtf8();
+}
+
+TEST(DisplayTextTest, UnitsWalkOneCellAtATime) {
+  const DisplayText text = Display("a漢q\xCC\x81") + DisplayText::FromCp437(std::string(1, '\0'));
+  std::vector<std::string> units;
+  for (std::string_view unit : text) units.emplace_back(unit);
+  ASSERT_EQ(units.size(), 5u);
+  EXPECT_EQ(units[0], "a");
+  EXPECT_TRUE(IsWideUnit(units[1]));
+  EXPECT_TRUE(IsRightHalf(units[2]));
+  EXPECT_EQ(UnitCharacter(units[3]), "q\xCC\x81");
+  EXPECT_EQ(units[4], std::string(2, '\0'));
+  EXPECT_EQ(text.FirstColumns(2).ToUtf8(), "a");
+  EXPECT_EQ(text.LastColumns(3).ToUtf8(), "q\xCC\x81 ");
+  EXPECT_EQ(text.Slice(1, 2).ToUtf8(), "漢");
+}
+
+TEST(DisplayTextTest, TheEncodingSettingForcesEitherReading) {
   struct Case {
     const char* setting;
     TextEncoding utf8_file, other_file;
@@ -173,9 +243,11 @@ TEST_F(EncodingChoiceTest, TheEnvironmentForcesEitherReading) {
       {"latin-9", TextEncoding::kUtf8, TextEncoding::kCp437},  // not a reading: the rule decides
   };
   for (const Case& c : cases) {
-    SetEnvironment({std::string(kEncodingVariable) + "=" + c.setting});
-    EXPECT_EQ(ChooseEncoding(true), c.utf8_file) << c.setting;
-    EXPECT_EQ(ChooseEncoding(false), c.other_file) << c.setting;
+    const EncodingRule rule = EncodingRuleOf(c.setting);
+    EXPECT_EQ(ChooseEncoding(true, rule), c.utf8_file) << c.setting;
+    EXPECT_EQ(ChooseEncoding(false, rule), c.other_file) << c.setting;
+    EXPECT_EQ(EncodingOf("K\xC3\xA4se", rule), c.utf8_file) << c.setting;
+    EXPECT_EQ(EncodingOf("K\x84se", rule), c.other_file) << c.setting;
   }
 }
 

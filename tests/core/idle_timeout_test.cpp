@@ -24,7 +24,6 @@ class IdleConsole : public MemoryConsole {
 
 class IdleTimeoutTest : public QuendrilTest {};
 
-const std::string kDown = ExtendedKey(kScanDown);
 const std::string kThanks = "Thank you for using Quendrilvantage!";
 
 TEST_F(IdleTimeoutTest, EveryWaitEndsTheRunAtItsDeadlineAndAKeyBeforeItGoesOn) {
@@ -36,9 +35,9 @@ TEST_F(IdleTimeoutTest, EveryWaitEndsTheRunAtItsDeadlineAndAKeyBeforeItGoesOn) {
     const char* wait;
     std::string menu;  // M.MNU
     std::vector<std::string> arguments;
-    std::vector<std::string> keys;    // typed on the way to the wait
+    KeyScript keys;                   // typed on the way to the wait
     const char* shown;                // on the screen at the wait
-    std::vector<std::string> answer;  // the key(s) typed just before the deadline
+    KeyScript answer;                 // the key(s) typed just before the deadline
     const char* next;                 // on the screen at the wait that follows
   } cases[] = {
       {"the menu", body, {"M"}, {}, "Starts Go", {" "}, "K Available"},

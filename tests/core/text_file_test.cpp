@@ -1,31 +1,26 @@
-// The text-file layer on real files: DOS names resolved on Unix, error
-// numbers, created names, drive mapping, reading DOS text files and writing
-// with CR LF, including a full disk.
+// Text files on real files: opening and its failures, reading DOS text
+// files line by line (CR LF or LF, Ctrl-Z, long lines, the encoding check,
+// skipping lines), writing with CR LF, including a full disk, and running out
+// of descriptors.
 #include "core/text_file.h"
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/time.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <csignal>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "core/error_trap.h"
-#include "support/fixture.h"
+#include "support/file_layer_fixture.h"
 
 namespace quendril::testing {
 namespace {
 
-class TextFileTest : public QuendrilTest {
+class TextFileTest : public FileLayerTest {
  protected:
   // The lines of a file read through the layer, checking the end-of-file contract.
   std::vector<std::string> ReadAll(const std::string& name) {
@@ -44,99 +39,7 @@ class TextFileTest : public QuendrilTest {
     CloseTextFile(file);
     return lines;
   }
-
-  // The first line of the file that `name` opens, or "(none)".
-  std::string FirstLine(const std::string& name) {
-    int file = OpenTextFile(name, FileMode::kInput);
-    if (file == 0) return "(none)";
-    std::string line = "(empty file)";
-    ReadTextLine(file, line);
-    CloseTextFile(file);
-    return line;
-  }
-
-  bool NothingPrinted() { return console_->RowBytes(1).find_first_not_of(' ') == std::string::npos; }
 };
-
-// The entries of a directory, sorted.
-std::vector<std::string> Listing(const std::string& directory) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-TEST_F(TextFileTest, ComponentsMatchWithoutRegardToCase) {
-  TempDir dir;
-  // Each file holds its own real name, so reading it back shows which one opened.
-  for (const char* name : {"MENUS/MAIN.MNU", "Work/admin.mnu", "both/README.MNU", "both/readme.mnu",
-                           "both/ReadMe.mnu", "DATA", "data/x.mnu", "Sub Dir/Odd Name.MNU",
-                           "cp/\x84NDERN.MNU"}) {
-    dir.Write(name, std::string(name) + "\r\n");
-  }
-  struct Case {
-    std::string name;
-    std::string opens;
-  } cases[] = {
-      {"MENUS\\MAIN.MNU", "MENUS/MAIN.MNU"},
-      {"menus\\main.mnu", "MENUS/MAIN.MNU"},
-      {"Menus/Main.Mnu", "MENUS/MAIN.MNU"},
-      {"WORK\\ADMIN.MNU", "Work/admin.mnu"},
-      {".\\work\\\\ADMIN.MNU", "Work/admin.mnu"},           // doubled separator
-      {"MENUS\\..\\WORK\\ADMIN.MNU", "Work/admin.mnu"},     // parent directory
-      {"both\\readme.mnu", "both/readme.mnu"},              // exact match wins
-      {"BOTH\\ReadMe.mnu", "both/ReadMe.mnu"},              // exact match wins
-      {"both\\README.mnu", "both/README.MNU"},              // no exact: first in byte order
-      {"Data\\X.MNU", "data/x.mnu"},                        // only a directory can hold a file
-      {"SUB DIR\\ODD NAME.MNU", "Sub Dir/Odd Name.MNU"},
-      {"CP\\\x84NDERN.MNU", "cp/\x84NDERN.MNU"},            // bytes above 127 match exactly
-      {dir.path() + "\\menus\\main.mnu", "MENUS/MAIN.MNU"},  // absolute, mixed separators
-      {dir.path() + "/\\MENUS\\MAIN.MNU", "MENUS/MAIN.MNU"},  // a PATH field ending in "/"
-  };
-  for (const Case& c : cases) EXPECT_EQ(FirstLine(c.name), c.opens) << c.name;
-  EXPECT_EQ(FirstLine("CP\\\x8eNDERN.MNU"), "(none)");  // no folding above 127
-  EXPECT_TRUE(NothingPrinted());
-
-  int error = -1;
-  EXPECT_EQ(ResolveDosName("\\DEV\\NULL", false, error), "/dev/null");
-  EXPECT_EQ(error, 0);
-}
-
-TEST_F(TextFileTest, UnresolvableNamesGiveTheirErrorNumbers) {
-  TempDir dir;
-  dir.Write("MENUS/MAIN.MNU", "x\r\n");
-  struct Case {
-    std::string name;
-    bool creating;
-    int error;
-  } cases[] = {
-      {"MISSING.MNU", false, kErrFileNotFound},
-      {"MENUS\\MISSING.MNU", false, kErrFileNotFound},
-      {"NODIR\\X.MNU", false, kErrPathNotFound},
-      {"NODIR\\X.MNU", true, kErrPathNotFound},
-      {"NODIR\\DEEPER\\X.MNU", true, kErrPathNotFound},
-      {"MENUS\\MAIN.MNU\\X", false, kErrPathNotFound},  // a file used as a directory
-      {"C:\\MENUS\\MAIN.MNU", false, kErrPathNotFound},  // drive not mapped
-      {"a:NAME.MNU", true, kErrPathNotFound},
-      {"", false, kErrBadFileName},
-      {"MENUS\\", true, kErrBadFileName},
-      {"\\", false, kErrBadFileName},
-      {"C:", false, kErrBadFileName},
-      {std::string(300, 'N') + ".MNU", true, kErrBadFileName},
-      {std::string("A\0B", 3), true, kErrBadFileName},
-  };
-  for (const Case& c : cases) {
-    int error = 0;
-    EXPECT_EQ(ResolveDosName(c.name, c.creating, error), "") << c.name;
-    EXPECT_EQ(error, c.error) << c.name;
-    // The open hands the same error to the trap, which lets it pass silently.
-    EXPECT_EQ(OpenTextFile(c.name, c.creating ? FileMode::kOutput : FileMode::kInput), 0) << c.name;
-  }
-  EXPECT_TRUE(NothingPrinted());
-  EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"MENUS"});
-}
 
 TEST_F(TextFileTest, WhatCannotBeReadOpensNothingAndDoesNotHang) {
   TempDir dir;
@@ -156,69 +59,6 @@ TEST_F(TextFileTest, WhatCannotBeReadOpensNothingAndDoesNotHang) {
   EXPECT_EQ(errno, ENOTDIR);
   EXPECT_TRUE(NothingPrinted());
   EXPECT_TRUE(std::filesystem::is_directory("MENUS"));
-}
-
-TEST_F(TextFileTest, CreatedFileKeepsItsNameUnlessACaseVariantExists) {
-  struct Case {
-    const char* existing;  // file present before, holding "OLD"; "" for none
-    const char* name;
-    FileMode mode;
-    const char* written;  // the one file in its directory afterwards
-    const char* content;
-  } cases[] = {
-      {"", "QDTEMP.BAT", FileMode::kOutput, "QDTEMP.BAT", "NEW\r\n"},
-      {"", "QdTemp.Bat", FileMode::kAppend, "QdTemp.Bat", "NEW\r\n"},
-      {"QDTEMP.BAT", "QDTEMP.BAT", FileMode::kOutput, "QDTEMP.BAT", "NEW\r\n"},
-      {"qdtemp.bat", "QDTEMP.BAT", FileMode::kOutput, "qdtemp.bat", "NEW\r\n"},
-      {"Qdtemp.Bat", "QDTEMP.BAT", FileMode::kAppend, "Qdtemp.Bat", "OLD\r\nNEW\r\n"},
-      {"OUT/run.bat", "out\\RUN.BAT", FileMode::kOutput, "OUT/run.bat", "NEW\r\n"},
-      {"OUT/run.bat", "out\\RUN.BAT", FileMode::kAppend, "OUT/run.bat", "OLD\r\nNEW\r\n"},
-  };
-  for (const Case& c : cases) {
-    TempDir dir;
-    if (*c.existing) dir.Write(c.existing, "OLD\r\n");
-    int file = OpenTextFile(c.name, c.mode);
-    ASSERT_NE(file, 0) << c.name;
-    WriteTextLine(file, "NEW");
-    CloseTextFile(file);
-    std::filesystem::path written = std::filesystem::path(dir.path()) / c.written;
-    EXPECT_EQ(Listing(written.parent_path().string()),
-              std::vector<std::string>{written.filename().string()})
-        << c.name;
-    EXPECT_EQ(dir.Read(c.written), c.content) << c.name;
-  }
-}
-
-TEST_F(TextFileTest, DriveLettersMapThroughTheEnvironment) {
-  TempDir dir;
-  dir.Write("cdrive/Menus/Main.mnu", "C MAIN\r\n");
-  dir.Write("floppy/NAME.MNU", "A NAME\r\n");
-  SetEnvironment({"QUENDRIL_DRIVE_C=" + dir.path() + "/cdrive", "QUENDRIL_DRIVE_A=floppy/",
-                  "QUENDRIL_DRIVE_E=" + dir.path() + "/nowhere"});
-  struct Case {
-    const char* name;
-    const char* opens;
-  } cases[] = {
-      {"C:\\MENUS\\MAIN.MNU", "C MAIN"},
-      {"c:/menus/main.mnu", "C MAIN"},
-      {"C:MENUS\\MAIN.MNU", "C MAIN"},  // the drive's current directory is its mapped directory
-      {"A:NAME.MNU", "A NAME"},
-      {"a:\\name.mnu", "A NAME"},
-      {"D:\\MENUS\\MAIN.MNU", "(none)"},  // unmapped drive
-      {"E:\\MAIN.MNU", "(none)"},         // mapped to a directory that does not exist
-      {"CDRIVE\\MENUS\\MAIN.MNU", "C MAIN"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(FirstLine(c.name), c.opens) << c.name;
-  int error = 0;
-  ResolveDosName("E:\\MAIN.MNU", false, error);
-  EXPECT_EQ(error, kErrPathNotFound);
-
-  int file = OpenTextFile("C:\\QDTEMP.BAT", FileMode::kOutput);
-  ASSERT_NE(file, 0);
-  WriteTextLine(file, "ECHO C");
-  CloseTextFile(file);
-  EXPECT_EQ(dir.Read("cdrive/QDTEMP.BAT"), "ECHO C\r\n");
-  EXPECT_TRUE(NothingPrinted());
 }
 
 TEST_F(TextFileTest, DosTextFilesReadLineByLine) {
@@ -430,124 +270,6 @@ TEST_F(TextFileTest, FullDiskEndsTheProgramWithDiskFull) {
   }
 }
 
-// A batch output that cannot be opened says why in its result, whatever
-// errno holds afterwards.
-TEST_F(TextFileTest, AFailedBatchOutputSaysWhy) {
-  TempDir dir;
-  dir.Write("SUB/KEEP", "");
-  dir.Write("OLD.BAT", "OLD\r\n");
-  ASSERT_EQ(symlink("ELSEWHERE", "LINK.BAT"), 0);
-  ASSERT_EQ(mkfifo("PIPE.BAT", 0600), 0);
-  struct Case {
-    const char* name;
-    bool append;
-    int free;  // descriptors that can still be opened
-    const char* why;
-  } cases[] = {
-      {"MISSING\\X.BAT", false, 10, "the directory does not exist"},
-      {"SUB", false, 10, "it is a directory"},
-      {"", false, 10, "the name is not valid"},
-      {"LINK.BAT", false, 10, "it is a symbolic link"},
-      {"PIPE.BAT", false, 10, "it is a pipe that no program reads"},  // no reader: never waited for
-      {"PIPE.BAT", true, 10, "it is a pipe that no program reads"},
-      {"/proc/self/status", false, 10, "no new file can be made in its directory"},
-      {"OLD.BAT", false, 0, "Too many open files"},
-      {"OLD.BAT", true, 0, "Too many open files"},
-      {"NEW.BAT", false, 0, "Too many open files"},  // already the name's resolution
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.name) + (c.append ? " appended" : "") + ", " + std::to_string(c.free) + " free");
-    if (std::string(c.name).rfind("/proc/", 0) == 0 && !std::filesystem::exists(c.name)) continue;
-    std::uintmax_t offset = 0;
-    std::string why = "unset";
-    int file = 0;
-    {
-      FewDescriptors few(c.free);
-      ASSERT_TRUE(few.ok());
-      errno = 0;
-      file = OpenBatchOutput(c.name, c.append, offset, why);
-    }
-    EXPECT_EQ(file, 0);
-    EXPECT_EQ(why, c.why);
-  }
-  EXPECT_EQ(dir.Read("OLD.BAT"), "OLD\r\n");
-  EXPECT_TRUE(NothingPrinted());
-  std::uintmax_t offset = 0;
-  std::string why = "unset";
-  const int file = OpenBatchOutput("NEW.BAT", false, offset, why);
-  EXPECT_NE(file, 0);
-  EXPECT_EQ(why, "") << "an open that works says nothing";
-  EXPECT_TRUE(CommitTextFile(file, why));
-  EXPECT_FALSE(CommitTextFile(file, why)) << "a file committed is no longer open";
-  EXPECT_FALSE(why.empty());
-}
-
-// What a signal that ends the program undoes at once: the new file beside a
-// replaced one goes, an appended file is cut back, a file the write made is
-// removed. What is committed stays.
-TEST_F(TextFileTest, PendingOutputsAreUndoneAtASignal) {
-  TempDir dir;
-  dir.Write("OLD.BAT", "OLD\r\n");
-  dir.Write("LOG.BAT", "LOG\r\n");
-  dir.Write("DONE.BAT", "BEFORE\r\n");
-  std::uintmax_t offset = 0;
-  std::string refusal;
-  int replaced = OpenBatchOutput("old.bat", false, offset, refusal);
-  int appended = OpenBatchOutput("LOG.BAT", true, offset, refusal);
-  EXPECT_EQ(offset, 5u);
-  int made = OpenBatchOutput("NEW.BAT", true, offset, refusal);
-  int done = OpenBatchOutput("DONE.BAT", false, offset, refusal);
-  ASSERT_TRUE(replaced != 0 && appended != 0 && made != 0 && done != 0) << refusal;
-  for (int file : {replaced, appended, made, done}) WriteTextLine(file, "HALF WRITTEN");
-  EXPECT_EQ(Listing(dir.path()).size(), 6u);  // the new files beside OLD.BAT and DONE.BAT
-  std::string why;
-  ASSERT_TRUE(CommitTextFile(done, why));
-  UndoOutputsOnSignal();
-  EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"DONE.BAT", "LOG.BAT", "OLD.BAT"}));
-  EXPECT_EQ(dir.Read("OLD.BAT"), "OLD\r\n");
-  EXPECT_EQ(dir.Read("LOG.BAT"), "LOG\r\n");
-  EXPECT_EQ(dir.Read("DONE.BAT"), "HALF WRITTEN\r\n");
-  CloseAllTextFiles();
-  EXPECT_EQ(dir.Read("LOG.BAT"), "LOG\r\n");
-}
-
-// A signal at any moment of making or undoing an output, here a timer's in a
-// child that makes and drops outputs in a loop, finds each one either not
-// made yet or known to its undo: none is left behind.
-TEST_F(TextFileTest, ASignalWhileAnOutputIsMadeOrUndoneLeavesNothingBehind) {
-  TempDir dir;
-  dir.Write("OLD.BAT", "OLD\r\n");
-  for (int round = 0; round < 80; ++round) {
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      struct sigaction action {};
-      action.sa_handler = [](int) {
-        UndoOutputsOnSignal();
-        _exit(0);
-      };
-      sigaction(SIGALRM, &action, nullptr);
-      itimerval timer{};
-      timer.it_value.tv_usec = 50 + round * 13;
-      setitimer(ITIMER_REAL, &timer, nullptr);
-      for (;;) {
-        for (bool append : {false, true}) {
-          std::uintmax_t offset = 0;
-          std::string why;
-          int file = OpenBatchOutput(append ? "NEW.BAT" : "OLD.BAT", append, offset, why);
-          if (file == 0) _exit(2);
-          CloseTextFile(file);
-        }
-      }
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    ASSERT_EQ(Listing(dir.path()), std::vector<std::string>{"OLD.BAT"}) << "round " << round;
-  }
-  EXPECT_EQ(dir.Read("OLD.BAT"), "OLD\r\n");
-}
-
 TEST_F(TextFileTest, FilesThatAreNotOpenAreIgnored) {
   TempDir dir;
   dir.Write("IN.MNU", "LINE\r\n");
@@ -681,81 +403,6 @@ TEST_F(TextFileTest, ALineCutAtTheLimitSaysSo) {
     for (bool cut = true; ReadTextLine(file, line, cut);) lines.emplace_back(line.size(), cut);
     EXPECT_EQ(lines, c.lines);
     CloseTextFile(file);
-  }
-}
-
-// Another user's symbolic link in a shared directory with the sticky bit (as
-// /tmp) can point anywhere, at a file of this user's own too: a file reached
-// through it is not trusted, whatever its target. Only root can give a link
-// to another account; where the kernel's protected_symlinks is on it does not
-// follow such a link at all, and the open fails instead.
-TEST_F(TextFileTest, AnotherUsersLinkInASharedDirectoryIsNotTrusted) {
-  if (geteuid() != 0) {
-    if (std::getenv("CI") != nullptr) FAIL() << "CI must run this test as root (it gives links to another account)";
-    GTEST_SKIP() << "needs root: only root can give a symbolic link to another account";
-  }
-  const bool kernel_refuses = [] {
-    std::ifstream setting("/proc/sys/fs/protected_symlinks");
-    int value = 0;
-    return setting >> value && value != 0;
-  }();
-  constexpr uid_t kOther = 54321;
-  TempDir dir;
-  dir.Write("MINE.MNU", "*\\Mine\r\n");
-  dir.Write("menus/IN.MNU", "*\\In\r\n");
-  for (const auto& [name, mode] :
-       {std::pair<const char*, mode_t>{"shared", 01777}, {"open", 0777}, {"sticky", 01755}}) {
-    ASSERT_EQ(mkdir(name, 0700), 0);
-    ASSERT_EQ(chmod(name, mode), 0);
-  }
-  const std::string reason = "it is reached through another user's symbolic link in a shared directory";
-  struct Case {
-    const char* link;
-    const char* target;
-    uid_t owner;
-    const char* name;  // what is opened
-    bool distrusted;
-  } cases[] = {
-      {"shared/L.MNU", "../MINE.MNU", kOther, "SHARED\\L.MNU", true},
-      {"shared/R.MNU", "../MINE.MNU", 0, "shared/r.mnu", false},       // root's own link
-      {"open/L.MNU", "../MINE.MNU", kOther, "open/L.MNU", false},      // no sticky bit: not such a directory
-      {"sticky/L.MNU", "../MINE.MNU", kOther, "sticky/L.MNU", false},  // not every user can write it
-      {"shared/DIR", "../menus", kOther, "shared/DIR/IN.MNU", true},   // a directory on the way
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ASSERT_EQ(symlink(c.target, c.link), 0);
-    ASSERT_EQ(lchown(c.link, c.owner, static_cast<gid_t>(-1)), 0);
-    const int file = OpenTextFile(c.name, FileMode::kInput);
-    if (kernel_refuses && c.distrusted) {
-      EXPECT_EQ(file, 0) << "the kernel follows no such link";
-      continue;
-    }
-    ASSERT_NE(file, 0);
-    EXPECT_EQ(TextFileDistrust(file), c.distrusted ? reason : "");
-    EXPECT_EQ(MenuFileDistrust(c.name), c.distrusted ? reason : "");
-    CloseTextFile(file);
-  }
-}
-
-TEST_F(TextFileTest, BaseNameAndLastSeparatorTreatBothSeparatorsAlike) {
-  struct Case {
-    const char* name;
-    int last;
-    const char* base;
-  } cases[] = {
-      {"C:\\MENUS\\MAIN.MNU", 9, "MAIN.MNU"},
-      {"/srv/menus/WORK.MNU", 11, "WORK.MNU"},
-      {"dir/sub\\X.MNU", 8, "X.MNU"},
-      {"A:NAME.MNU", 0, "A:NAME.MNU"},
-      {"NAME", 0, "NAME"},
-      {"\\ADMIN.MNU", 1, "ADMIN.MNU"},
-      {"DIR\\", 4, ""},
-      {"", 0, ""},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(LastPathSeparator(c.name), c.last) << c.name;
-    EXPECT_EQ(BaseNameOf(c.name), c.base) << c.name;
   }
 }
 

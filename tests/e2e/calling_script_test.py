@@ -12,19 +12,20 @@ only a choice leaves it.
   comes back when it is large enough;
 - a full temporary directory (a small file-size limit) is said, with the
   file, and ends the loop without running anything;
-- with a second account (made with useradd where the test runs as root;
-  skipped loudly otherwise): a planted output file, a planted symbolic link,
-  a planted pipe, a hard link to be appended to and a menu file that every
-  user can write, each refused and harmless.
+- with a second account (TwoAccounts, a system test: it makes the account
+  quendril-e2e-other for its run and removes it at the end, so it runs only
+  when asked for, as root with QUENDRIL_SYSTEM_TESTS=1, and skips loudly
+  otherwise): a planted output file, a planted symbolic link, a planted pipe,
+  a hard link to be appended to and a menu file that every user can write,
+  each refused and harmless.
 
 Run as: python3 calling_script_test.py BINDIR [unittest arguments], BINDIR
-holding the installed quendril and quendril-menu.
+holding the installed quendril and quendril-menu; CTest runs the classes
+Loop and TwoAccounts as two tests.
 """
 
 import os
-import pwd
 import shutil
-import subprocess
 import sys
 import tempfile
 import time
@@ -32,6 +33,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from pty_driver import Session, Timeout, exit_status  # noqa: E402
+from system_fixture import make_account, require_system_tests  # noqa: E402
 
 BINDIR = None
 OTHER_USER = "quendril-e2e-other"
@@ -205,33 +207,19 @@ class Loop(unittest.TestCase):
         self.assertEqual(os.listdir(tmp), [], "the script left files behind")
 
 
-def other_account():
-    """The uid of a second local account, made here when running as root; None otherwise."""
-    try:
-        return pwd.getpwnam(OTHER_USER).pw_uid
-    except KeyError:
-        pass
-    if os.geteuid() != 0 or shutil.which("useradd") is None:
-        return None
-    result = subprocess.run(["useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin",
-                             OTHER_USER], capture_output=True)
-    if result.returncode != 0:
-        return None
-    return pwd.getpwnam(OTHER_USER).pw_uid
-
-
 class TwoAccounts(unittest.TestCase):
     """Another account prepares files in a directory both can write (sticky,
     as /tmp); the menu, run by this account, refuses them."""
 
+    @classmethod
+    def setUpClass(cls):
+        require_system_tests("makes the account " + OTHER_USER)
+        if os.geteuid() != 0:
+            raise unittest.SkipTest("making a second account needs root")
+        account = make_account(cls, OTHER_USER, "--system", "--no-create-home", "--shell", "/usr/sbin/nologin")
+        cls.other = account.pw_uid
+
     def setUp(self):
-        self.other = other_account()
-        if self.other is None:
-            print("\nSKIPPED LOUDLY: the two-account tests need root and useradd to make a second "
-                  "account", file=sys.stderr)
-            self.skipTest("no second account can be made here")
-        if self.other == os.geteuid():
-            self.skipTest("the second account is this one")
         self.dir = tempfile.mkdtemp(prefix="quendril-shared-")
         self.addCleanup(shutil.rmtree, self.dir, True)
         os.chmod(self.dir, 0o1777)

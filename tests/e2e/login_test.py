@@ -4,8 +4,10 @@ and nothing left in the home; commands and arguments refused; a menu file in
 the home does not replace the system-wide one.
 
 Run as: python3 login_test.py PACKAGE_WORK_DIR (the directory where
-tests/package/install_test.sh installed the package). Needs root to create
-the user; skips loudly when it cannot (and fails instead in CI).
+tests/package/install_test.sh installed the package). A system test: it
+makes the account quendril-e2e-login and writes the system-wide menu, and
+removes both at its end, so it runs only when asked for, as root with
+QUENDRIL_SYSTEM_TESTS=1; skips loudly otherwise (and fails instead in CI).
 """
 
 import os
@@ -19,11 +21,12 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from pty_driver import Session, Timeout, exit_status  # noqa: E402
+from system_fixture import make_account, require_system_tests  # noqa: E402
 
 SHELL = "/usr/bin/quendril-menu"
 SYSTEM_DIR = "/etc/quendril"
 SYSTEM_MENU = SYSTEM_DIR + "/Quendril.mnu"
-USER = "qdlogin%d" % (os.getpid() % 100000)
+USER = "quendril-e2e-login"
 HEADER = b"Cascading menus for the text console"
 
 MENU = "\r\n".join([
@@ -38,6 +41,11 @@ MENU = "\r\n".join([
 ]) + "\r\n"
 
 OWN_MENU = "*TIT=Own menu\r\n*\\Shell\r\nsh\r\n"
+
+
+def remove_file(path):
+    if os.path.exists(path):
+        os.remove(path)
 
 
 def tree(top):
@@ -66,30 +74,27 @@ def user_files_in(directory):
 class Login(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
+        require_system_tests("makes the account %s and writes %s" % (USER, SYSTEM_MENU))
         work = sys.argv[1]
         if not os.path.exists(os.path.join(work, "installed")):
             raise unittest.SkipTest("the package test did not install the package")
-        if os.geteuid() != 0 or shutil.which("useradd") is None:
-            raise unittest.SkipTest("cannot create users here (needs root and useradd)")
-        made = subprocess.run(["useradd", "-m", "-s", SHELL, USER], capture_output=True, text=True)
-        if made.returncode != 0:
-            raise unittest.SkipTest("cannot create a user: " + made.stderr.strip())
-        cls.home = pwd.getpwnam(USER).pw_dir
+        if os.geteuid() != 0:
+            raise unittest.SkipTest("making an account needs root")
+        # Each step's undoing is registered as it is done, so that a failure
+        # half-way through leaves nothing either (the class cleanups run in
+        # reverse order, the account last).
+        account = make_account(cls, USER, "-m", "-s", SHELL)
+        cls.home = account.pw_dir
         cls.out = tempfile.mkdtemp(prefix="quendril-login-")
-        os.chown(cls.out, pwd.getpwnam(USER).pw_uid, -1)
-        cls.made_system_dir = not os.path.exists(SYSTEM_DIR)
-        os.makedirs(SYSTEM_DIR, exist_ok=True)
+        cls.addClassCleanup(shutil.rmtree, cls.out, ignore_errors=True)
+        os.chown(cls.out, account.pw_uid, -1)
+        # install_test.sh saw no /etc/quendril: the menu and the directory are the test's.
+        if not os.path.exists(SYSTEM_DIR):
+            os.makedirs(SYSTEM_DIR)
+            cls.addClassCleanup(os.rmdir, SYSTEM_DIR)
+        cls.addClassCleanup(remove_file, SYSTEM_MENU)
         with open(SYSTEM_MENU, "w", newline="") as f:
             f.write(MENU.format(out=cls.out))
-
-    @classmethod
-    def tearDownClass(cls):
-        subprocess.run(["userdel", "-r", USER], capture_output=True)
-        shutil.rmtree(cls.out, ignore_errors=True)
-        if os.path.exists(SYSTEM_MENU):
-            os.remove(SYSTEM_MENU)
-        if cls.made_system_dir and os.path.isdir(SYSTEM_DIR):
-            os.rmdir(SYSTEM_DIR)
 
     def su(self, *args):
         session = Session(["/bin/su", "-", USER, *args], lang="C")

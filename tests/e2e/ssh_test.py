@@ -12,14 +12,15 @@ temporary directory, listening on 127.0.0.1 at a free port, in the
 foreground, never the system's service.
 
 Run as: python3 ssh_test.py PACKAGE_WORK_DIR (the directory where
-tests/package/install_test.sh installed the package). Needs root, sshd, ssh
-and ssh-keygen; skips loudly without them (and fails instead in CI).
+tests/package/install_test.sh installed the package). A system test: it
+makes the account quendril-e2e-ssh, writes the system-wide menu and starts
+sshd, and removes and stops them at its end, so it runs only when asked for,
+as root with QUENDRIL_SYSTEM_TESTS=1. Needs sshd, ssh and ssh-keygen; skips
+loudly without them or the ask (and fails instead in CI).
 """
 
 import os
-import pwd
 import shutil
-import signal
 import socket
 import subprocess
 import sys
@@ -30,12 +31,13 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from pty_driver import Session, Timeout, exit_status  # noqa: E402
+from system_fixture import make_account, require_system_tests, wait_gone  # noqa: E402
 
 SHELL = "/usr/bin/quendril-menu"
 SYSTEM_DIR = "/etc/quendril"
 SYSTEM_MENU = SYSTEM_DIR + "/Quendril.mnu"
 PRIVILEGE_SEPARATION_DIR = "/run/sshd"  # sshd refuses to start without it
-USER = "qdssh%d" % (os.getpid() % 100000)
+USER = "quendril-e2e-ssh"
 HEADER = b"Cascading menus for the text console"  # drawn once each time the menu starts
 
 MENU = "\r\n".join([
@@ -76,43 +78,9 @@ def free_port():
         return probe.getsockname()[1]
 
 
-def processes(where):
-    """The ids of the processes for which `where(pid)` holds; a process that
-    ends while it is looked at is left out."""
-    found = []
-    for name in os.listdir("/proc"):
-        if name.isdigit():
-            try:
-                if where(int(name)):
-                    found.append(int(name))
-            except (FileNotFoundError, ProcessLookupError):
-                pass
-    return found
-
-
 def parent_of(pid):
     with open("/proc/%d/stat" % pid) as f:
         return int(f.read().rsplit(")", 1)[1].split()[1])
-
-
-def owner_of(pid):
-    return os.stat("/proc/%d" % pid).st_uid
-
-
-def wait_gone(where, what, timeout=10.0):
-    """Waits until no process for which `where(pid)` holds is left; kills, by
-    their ids, those still there at the deadline, and names them."""
-    deadline = time.monotonic() + timeout
-    while processes(where) and time.monotonic() < deadline:
-        time.sleep(0.05)
-    left = processes(where)
-    for pid in left:
-        try:
-            os.kill(pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
-    if left:
-        print("killed %s still running: %s" % (what, left), file=sys.stderr)
 
 
 class Listener:
@@ -201,6 +169,7 @@ class Sshd:
 class Ssh(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
+        require_system_tests("makes the account %s, writes %s and starts sshd" % (USER, SYSTEM_MENU))
         work = sys.argv[1]
         if not os.path.exists(os.path.join(work, "installed")):
             raise unittest.SkipTest("the package test did not install the package")
@@ -208,18 +177,13 @@ class Ssh(unittest.TestCase):
             raise unittest.SkipTest("starting sshd and creating an account need root")
         cls.sshd = "/usr/sbin/sshd" if os.access("/usr/sbin/sshd", os.X_OK) else shutil.which("sshd")
         missing = [tool for tool, path in (("sshd", cls.sshd), ("ssh", shutil.which("ssh")),
-                                           ("ssh-keygen", shutil.which("ssh-keygen")),
-                                           ("useradd", shutil.which("useradd"))) if path is None]
+                                           ("ssh-keygen", shutil.which("ssh-keygen"))) if path is None]
         if missing:
             raise unittest.SkipTest("not installed: %s (scripts/install-deps system)" % ", ".join(missing))
 
         # "*": no password, yet not locked (a "!" would be, and sshd without
         # PAM refuses a locked account even a key).
-        made = subprocess.run(["useradd", "-m", "-p", "*", "-s", SHELL, USER], capture_output=True, text=True)
-        if made.returncode != 0:
-            raise unittest.SkipTest("cannot create an account: " + made.stderr.strip())
-        cls.addClassCleanup(cls.remove_account)
-        account = pwd.getpwnam(USER)
+        account = make_account(cls, USER, "-m", "-p", "*", "-s", SHELL)
 
         cls.keys = tempfile.mkdtemp(prefix="quendril-sshd-")
         cls.addClassCleanup(shutil.rmtree, cls.keys, ignore_errors=True)
@@ -246,12 +210,6 @@ class Ssh(unittest.TestCase):
         if not os.path.exists(PRIVILEGE_SEPARATION_DIR):
             os.mkdir(PRIVILEGE_SEPARATION_DIR, 0o755)
             cls.addClassCleanup(os.rmdir, PRIVILEGE_SEPARATION_DIR)
-
-    @classmethod
-    def remove_account(cls):
-        uid = pwd.getpwnam(USER).pw_uid
-        wait_gone(lambda pid: owner_of(pid) == uid, "processes of " + USER)
-        subprocess.run(["userdel", "-r", USER], capture_output=True)
 
     def start_sshd(self, name, settings=""):
         server = Sshd(self.sshd, self.keys, name, settings)

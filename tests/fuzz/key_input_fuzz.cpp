@@ -7,8 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/console.h"
+#include "core/cp437.h"
 #include "core/display_text.h"
+#include "core/key.h"
 #include "screen/terminal_input.h"
 
 namespace {
@@ -35,10 +36,12 @@ void DecodeAll(std::string_view bytes, bool utf8, size_t piece, quendril::MouseT
       }
       if (event.length == 0 || event.length > pending.size()) std::abort();
       if (event.kind == quendril::InputEvent::kKey) {
-        const bool one = event.key.size() == 1;
-        const bool character = text_entry && event.key[0] == '\0' && quendril::TextColumns(event.key) >= 1 &&
-                               quendril::TextColumns(event.key) <= 2;
-        if (!one && !character && !quendril::IsExtendedKey(event.key)) std::abort();
+        // A Unicode key only in text entry, never one that code page 437 has, and it fills one or two cells.
+        const quendril::Key key = event.key;
+        const int cells = quendril::ToDisplayText(key.Utf8(), quendril::TextEncoding::kUtf8).Columns();
+        const bool character = key.IsUnicode() && text_entry && quendril::Cp437FromCodePoint(key.code_point()) < 0 &&
+                               cells >= 1 && cells <= 2;
+        if (!key.IsCharacter() && !key.IsExtended() && !character) std::abort();
       }
       if (event.kind == quendril::InputEvent::kMouse) {
         mouse.Apply(event.mouse);

@@ -43,7 +43,9 @@ class FuzzConsole : public Console {
   }
   void ShowCursor(bool) override {}
   void SetCursorShape(int, int) override {}
-  void Write(const std::string& text) override { col_ = std::min<size_t>(81, col_ + text.size()); }
+  void Write(const DisplayText& text) override {
+    col_ = std::min<size_t>(81, col_ + static_cast<size_t>(text.Columns()));
+  }
   void LineEnd() override {
     col_ = 1;
     if (row_ < 25) ++row_;
@@ -54,15 +56,16 @@ class FuzzConsole : public Console {
   void Tone(double, double) override {}
   void Bell() override {}
   void Flush() override {}
-  std::string PollKey() override { return NextKey(); }
+  Key PollKey() override { return NextKey(); }
   void WaitForInput(int) override {}
 
  private:
-  std::string NextKey() {
-    static const std::vector<std::string> cycle = {
-        "a", "b", ExtendedKey(kScanLeft), "\b", "\b", ExtendedKey(kScanIns), ExtendedKey(kScanHome),
-        ExtendedKey(kScanDel), ExtendedKey(kScanEnd), ExtendedKey(kScanRight), "\b", "\r"};
-    std::string key = cycle[next_];
+  Key NextKey() {
+    static const std::vector<Key> cycle = {Key::Character('a'),       Key::Character('b'),     Key::Extended(kScanLeft),
+                                           Key::Character(8),         Key::Character(8),       Key::Extended(kScanIns),
+                                           Key::Extended(kScanHome),  Key::Extended(kScanDel), Key::Extended(kScanEnd),
+                                           Key::Extended(kScanRight), Key::Character(8),       Key::Character(13)};
+    const Key key = cycle[next_];
     next_ = (next_ + 1) % cycle.size();
     return key;
   }
@@ -107,8 +110,10 @@ void FuzzLines(const std::string& data) {
     (void)FunctionKeyNumber(line);
     // Both readings of the line as display text, cut and ordered.
     const TextEncoding encoding = (line.size() & 1) != 0 ? TextEncoding::kUtf8 : TextEncoding::kCp437;
-    const std::string shown = ToDisplayText(line, encoding);
-    (void)CompareDisplayTexts(CutToColumns(shown, 7), LastColumns(shown, 5), true);
+    const DisplayText shown = ToDisplayText(line, encoding);
+    (void)CompareDisplayTexts(shown.FirstColumns(7).Units(), shown.LastColumns(5).Units(), true);
+    // A text and its cuts joined again keep every column.
+    if ((shown.FirstColumns(7) + shown.Slice(7, shown.Columns())).Columns() > shown.Columns()) std::abort();
     try {
       reading.encoding = encoding;
       if (!ReadMenuLine(raw, reading)) reading = MenuFileReading{};  // refused: as at a new file
@@ -125,7 +130,7 @@ void CheckTables() {
   if (gStore.selectionCount < 0 || gStore.selectionCount > kMaxSelections) std::abort();
   for (int i = 1; i <= gStore.selectionCount; ++i) {
     const Selection& s = gStore.selections[static_cast<size_t>(i)];
-    if (TextColumns(s.note) > kNoteLimit || s.fileIndex < 1 || s.fileIndex > gStore.fileCount) {
+    if (s.note.Columns() > kNoteLimit || s.fileIndex < 1 || s.fileIndex > gStore.fileCount) {
       std::abort();
     }
   }

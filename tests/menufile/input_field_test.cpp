@@ -12,7 +12,7 @@ class InputFieldTest : public QuendrilTest {
  protected:
   // The field's cells at row 23, columns 36..55.
   std::string Cells() const { return console_->RowBytes(23, 36, 55); }
-  std::string Edit(const std::vector<std::string>& keys, int width = 20) {
+  DisplayText Edit(const std::vector<Key>& keys, int width = 20) {
     console_->Type(keys);
     console_->Type({"\r"});
     return EditField("", 23, 36, width);
@@ -20,7 +20,7 @@ class InputFieldTest : public QuendrilTest {
 };
 
 // Types `keys`, runs `check` while the field waits after them, then Enter.
-std::string EditAndCheck(MemoryConsole& console, const std::vector<std::string>& keys, int width,
+DisplayText EditAndCheck(MemoryConsole& console, const std::vector<Key>& keys, int width,
                          const std::function<void()>& check) {
   console.Type(keys);
   bool checked = false;
@@ -31,73 +31,52 @@ std::string EditAndCheck(MemoryConsole& console, const std::vector<std::string>&
     console.Type({"\r"});
     return true;
   };
-  std::string text = EditField("", 23, 36, width);
+  DisplayText text = EditField("", 23, 36, width);
   console.on_idle = nullptr;
   EXPECT_TRUE(checked);
   return text;
 }
 
-std::vector<std::string> Chars(const std::string& text) {
-  std::vector<std::string> keys;
-  for (char c : text) keys.push_back(std::string(1, c));
-  return keys;
-}
-
-std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
-  std::vector<std::string> keys;
-  for (const auto& part : parts) keys.insert(keys.end(), part.begin(), part.end());
-  return keys;
-}
-
-const std::string kLeft = ExtendedKey(kScanLeft);
-const std::string kRight = ExtendedKey(kScanRight);
-const std::string kHome = ExtendedKey(kScanHome);
-const std::string kEnd = ExtendedKey(kScanEnd);
-const std::string kIns = ExtendedKey(kScanIns);
-const std::string kDel = ExtendedKey(kScanDel);
 // Ctrl-Left, Ctrl-Home and Shift-End as the terminal's decoder reads them.
-const std::string kCtrlLeft = DecodeInput("\x1b[1;5D", true, true).key;
-const std::string kCtrlHome = DecodeInput("\x1b[1;5H", true, true).key;
-const std::string kShiftEnd = DecodeInput("\x1b[1;2F", true, true).key;
+const Key kCtrlLeft = DecodeInput("\x1b[1;5D", true, true).key;
+const Key kCtrlHome = DecodeInput("\x1b[1;5H", true, true).key;
+const Key kShiftEnd = DecodeInput("\x1b[1;2F", true, true).key;
 
 TEST_F(InputFieldTest, EditingKeys) {
   struct Case {
     const char* what;
-    std::vector<std::string> keys;
+    std::vector<Key> keys;
     std::string text;
   } cases[] = {
-      {"typing", Chars("abc"), "abc"},
+      {"typing", Keys({"abc"}), "abc"},
       {"enter at once", {}, ""},
-      {"insert in the middle", Join({Chars("ac"), {kLeft}, Chars("b")}), "abc"},
-      {"overwrite in the middle", Join({Chars("abc"), {kHome, kIns}, Chars("X"), {kIns}}), "Xbc"},
-      {"overwrite at the end appends", Join({{kIns}, Chars("ab"), {kIns}}), "ab"},
-      {"right past the end pads with blanks", Join({Chars("a"), {kRight, kRight}, Chars("b")}), "a  b"},
-      {"backspace", Join({Chars("abc"), {"\b"}}), "ab"},
-      {"backspace at position 0", Join({Chars("ab"), {kHome, "\b"}}), "ab"},
-      {"backspace behind the end moves only", Join({Chars("ab"), {kRight, "\b"}, Chars("c")}), "abc"},
-      {"del under the cursor", Join({Chars("abc"), {kHome, kDel}}), "bc"},
-      {"del at the end", Join({Chars("abc"), {kDel}}), "abc"},
-      {"left at position 0", Join({{kLeft}, Chars("a")}), "a"},
-      {"home then type inserts", Join({Chars("bc"), {kHome}, Chars("a")}), "abc"},
-      {"end after home", Join({Chars("ab"), {kHome, kEnd}, Chars("c")}), "abc"},
-      {"control characters ignored", Join({Chars("a"), {"\x01", "\x1f", "\n"}, Chars("b")}), "ab"},
-      {"function and other keys ignored",
-       Join({Chars("a"), {ExtendedKey(kScanF1), ExtendedKey(kScanF10), ExtendedKey(kScanUp)}, Chars("b")}), "ab"},
-      {"high bytes are characters", Chars("\xE4\xFF"), "\xE4\xFF"},
-      {"modified keys ignored", Join({Chars("ab"), {kCtrlLeft, kCtrlHome}, Chars("c"), {kHome, kShiftEnd}, Chars("d")}),
-       "dabc"},
+      {"insert in the middle", Keys({"ac", kLeft, "b"}), "abc"},
+      {"overwrite in the middle", Keys({"abc", kHome, kIns, "X", kIns}), "Xbc"},
+      {"overwrite at the end appends", Keys({kIns, "ab", kIns}), "ab"},
+      {"right past the end pads with blanks", Keys({"a", kRight, kRight, "b"}), "a  b"},
+      {"backspace", Keys({"abc", "\b"}), "ab"},
+      {"backspace at position 0", Keys({"ab", kHome, "\b"}), "ab"},
+      {"backspace behind the end moves only", Keys({"ab", kRight, "\b", "c"}), "abc"},
+      {"del under the cursor", Keys({"abc", kHome, kDel}), "bc"},
+      {"del at the end", Keys({"abc", kDel}), "abc"},
+      {"left at position 0", Keys({kLeft, "a"}), "a"},
+      {"home then type inserts", Keys({"bc", kHome, "a"}), "abc"},
+      {"end after home", Keys({"ab", kHome, kEnd, "c"}), "abc"},
+      {"control characters ignored", Keys({"a", "\x01", "\x1f", "\n", "b"}), "ab"},
+      {"function and other keys ignored", Keys({"a", FKey(1), FKey(10), kUp, "b"}), "ab"},
+      {"high bytes are characters", Keys({"\xE4\xFF"}), "\xE4\xFF"},
+      {"modified keys ignored", Keys({"ab", kCtrlLeft, kCtrlHome, "c", kHome, kShiftEnd, "d"}), "dabc"},
   };
   for (const Case& c : cases) {
     gSettings.insertMode = true;
-    EXPECT_EQ(Edit(c.keys), c.text) << c.what;
+    EXPECT_EQ(Edit(c.keys).Units(), c.text) << c.what;
     EXPECT_EQ(console_->keys_left(), 0u) << c.what;
   }
 }
 
 TEST_F(InputFieldTest, FinishingKeysReturnTheText) {
-  for (const std::string& finish : {std::string("\x1b"), std::string("\r"), std::string("\t"),
-                                    ExtendedKey(kScanShiftTab)}) {
-    console_->Type(Join({Chars("pw"), {finish, "z"}}));
+  for (const Key finish : {kEsc, kEnter, kTab, kShiftTab}) {
+    console_->Type(Keys({"pw", finish, "z"}));
     EXPECT_EQ(EditField("", 23, 36, 20), "pw");
     EXPECT_EQ(console_->keys_left(), 1u);  // nothing read after the finishing key
     console_->PollKey();
@@ -105,7 +84,7 @@ TEST_F(InputFieldTest, FinishingKeysReturnTheText) {
 }
 
 TEST_F(InputFieldTest, DrawsMaskedInHighlightThenPlain) {
-  std::string text = EditAndCheck(*console_, Chars("abc"), 20, [&] {
+  DisplayText text = EditAndCheck(*console_, Keys({"abc"}), 20, [&] {
     // While the field waits: three asterisks and blanks in 0 on 7, cursor behind them.
     EXPECT_EQ(Cells(), "***" + std::string(17, ' '));
     EXPECT_EQ(console_->ColourRuns(23, 35, 56), "7/0x1 0/7x20 7/0x1");
@@ -125,7 +104,7 @@ struct View {
   int cursor_column;
 };
 
-View ViewAfter(MemoryConsole& console, const std::vector<std::string>& keys, int width) {
+View ViewAfter(MemoryConsole& console, const std::vector<Key>& keys, int width) {
   View view;
   EditAndCheck(console, keys, width, [&] {
     view.cells = console.RowBytes(23, 36, 35 + width);
@@ -137,22 +116,19 @@ View ViewAfter(MemoryConsole& console, const std::vector<std::string>& keys, int
 TEST_F(InputFieldTest, SidewaysScrolling) {
   struct Case {
     const char* what;
-    std::vector<std::string> keys;
+    std::vector<Key> keys;
     const char* cells;  // width 5
     int cursor;
   } cases[] = {
-      {"fits", Chars("abcd"), "**** ", 4},
-      {"longer than the field: the view moves", Chars("abcdefg"), "**** ", 4},
-      {"backspace in the first cell scrolls back", Join({Chars("abcdefg"), {kLeft, kLeft, kLeft, kLeft, "\b"}}),
-       "**** ", 0},
-      {"home", Join({Chars("abcdefg"), {kHome}}), "*****", 0},
-      {"left in the first cell scrolls", Join({Chars("abcdefg"), {kLeft, kLeft, kLeft, kLeft, kLeft}}), "*****", 0},
+      {"fits", Keys({"abcd"}), "**** ", 4},
+      {"longer than the field: the view moves", Keys({"abcdefg"}), "**** ", 4},
+      {"backspace in the first cell scrolls back", Keys({"abcdefg", kLeft, kLeft, kLeft, kLeft, "\b"}), "**** ", 0},
+      {"home", Keys({"abcdefg", kHome}), "*****", 0},
+      {"left in the first cell scrolls", Keys({"abcdefg", kLeft, kLeft, kLeft, kLeft, kLeft}), "*****", 0},
       {"end on empty text", {kEnd}, "     ", 0},
-      {"end after moving past the end", Join({Chars("ab"), {kRight, kRight, kRight, kRight, kRight, kRight, kEnd}}),
-       "**   ", 2},
-      {"end on long text", Join({Chars("abcdefgh"), {kHome, kEnd}}), "**** ", 4},
-      {"right past the end scrolls over blanks", Join({Chars("ab"), {kRight, kRight, kRight, kRight, kRight}}),
-       "     ", 4},
+      {"end after moving past the end", Keys({"ab", kRight, kRight, kRight, kRight, kRight, kRight, kEnd}), "**   ", 2},
+      {"end on long text", Keys({"abcdefgh", kHome, kEnd}), "**** ", 4},
+      {"right past the end scrolls over blanks", Keys({"ab", kRight, kRight, kRight, kRight, kRight}), "     ", 4},
   };
   for (const Case& c : cases) {
     View view = ViewAfter(*console_, c.keys, 5);
@@ -164,7 +140,7 @@ TEST_F(InputFieldTest, SidewaysScrolling) {
 TEST_F(InputFieldTest, BackspaceInFirstCellRemovesTheHiddenCharacter) {
   // "abcdefg" in width 5 shows "defg"; four Lefts bring the cursor to the
   // first cell, before "d", with "c" hidden just left of it.
-  console_->Type(Join({Chars("abcdefg"), {kLeft, kLeft, kLeft, kLeft, "\b", "\r"}}));
+  console_->Type(Keys({"abcdefg", kLeft, kLeft, kLeft, kLeft, "\b", "\r"}));
   EXPECT_EQ(EditField("", 23, 36, 5), "abdefg");
 }
 
@@ -177,7 +153,7 @@ TEST_F(InputFieldTest, InsertKeySetsTheShapeAtOnceAndTheModeForLaterCalls) {
     EXPECT_EQ(console_->cursor_stop(), 9);
   });
   EXPECT_FALSE(gSettings.insertMode);
-  EXPECT_EQ(Edit(Join({Chars("abc"), {kHome}, Chars("X")})), "Xbc");  // still overwriting
+  EXPECT_EQ(Edit(Keys({"abc", kHome, "X"})), "Xbc");  // still overwriting
   EXPECT_EQ(console_->cursor_start(), 4);
   EXPECT_EQ(Edit({kIns}), "");
   EXPECT_EQ(console_->cursor_start(), 12);
@@ -186,7 +162,7 @@ TEST_F(InputFieldTest, InsertKeySetsTheShapeAtOnceAndTheModeForLaterCalls) {
 }
 
 TEST_F(InputFieldTest, TypingPastTheWidthShowsTheLastWidthMinusOne) {
-  View view = ViewAfter(*console_, Chars(std::string(30, 'x')), 20);
+  View view = ViewAfter(*console_, Keys({std::string(30, 'x')}), 20);
   EXPECT_EQ(view.cells, std::string(19, '*') + " ");
   EXPECT_EQ(view.cursor_column, 19);
 }

@@ -12,9 +12,9 @@
 
 #include "core/command_line.h"
 #include "core/error_trap.h"
+#include "core/file_trust.h"
 #include "core/store.h"
 #include "core/text.h"
-#include "core/text_file.h"
 #include "tree/selection_sort.h"
 #include "support/fixture.h"
 
@@ -91,7 +91,7 @@ TEST_F(LoaderTest, WorkedExampleFile) {
 
 // The model a load leaves, as one comparable text.
 std::string ModelText() {
-  std::string text = gSettings.title + "|" + gSettings.exitMessage + "|";
+  std::string text = gSettings.title.Units() + "|" + gSettings.exitMessage.Units() + "|";
   for (int i = 1; i <= gStore.fileCount; ++i) {
     const MenuFileEntry& f = gStore.files[static_cast<size_t>(i)];
     text += f.name + "," + f.outputName + "," + std::to_string(f.beginFlag) + std::to_string(f.endFlag) +
@@ -99,9 +99,9 @@ std::string ModelText() {
   }
   for (int i = 0; i <= gStore.selectionCount; ++i) {
     const Selection& s = gStore.selections[static_cast<size_t>(i)];
-    text += s.path + "," + s.note + "," + s.password + "," + std::to_string(s.fileIndex) + "|";
+    text += s.path + "," + s.note.Units() + "," + s.password.Units() + "," + std::to_string(s.fileIndex) + "|";
   }
-  for (const FunctionKey& k : gStore.keys) text += k.label + "," + k.definingLine + "|";
+  for (const FunctionKey& k : gStore.keys) text += k.label.Units() + "," + k.definingLine + "|";
   return text;
 }
 
@@ -246,7 +246,7 @@ TEST_F(LoaderTest, LinksAreFoundBesideTheLinkingFile) {
 TEST_F(LoaderTest, MissingFileOutcomes) {
   struct Case {
     const char* list;
-    std::vector<std::string> keys;
+    KeyScript keys;
     bool ends;
     int message_row;
     const char* message;
@@ -414,7 +414,8 @@ TEST_F(LoaderTest, HostileFilesDoNotUpsetTheLoader) {
     std::string content;
     std::vector<std::string> paths;
   } cases[] = {
-      {"NUL.MNU", std::string("*\\A\0B\n*TIT=T\0\n", 14), {std::string("\\A\0B", 4)}},
+      // The code-page-437 NUL in a display text is NUL NUL.
+      {"NUL.MNU", std::string("*\\A\0B\n*TIT=T\0\n", 14), {std::string("\\A\0\0B", 5)}},
       // Lines are cut at 32767 bytes: the asterisk, the backslash and 32765 more.
       {"LONG.MNU", "*\\" + std::string(1 << 20, 'x') + "\n*\\Short\n", {"\\" + std::string(32765, 'x'), "\\Short"}},
       {"BIN.MNU", binary, {}},
@@ -455,7 +456,7 @@ TEST_F(LoaderTest, AFileThatExistsButCannotBeReadSaysWhy) {
   dir_.Write("A.MNU", "*\\A\n*LIN=DIR\n");
   struct Case {
     const char* list;
-    std::vector<std::string> keys;
+    KeyScript keys;
     bool ends;
     int message_row;
     const char* message;

@@ -220,7 +220,7 @@ TEST_F(MenuLineTest, NotesGoToTheLatestSelectionCutAt79) {
   ApplySelectionLine("*\\A\\B");
   gStore.currentFile = 2;  // a note in a later file still reaches it
   ApplyDirectiveLine("*COMMENT " + std::string(100, 'n'));
-  EXPECT_EQ(gStore.selections[1].note, std::string(79, 'n'));
+  EXPECT_EQ(gStore.selections[1].note, DisplayText::FromCp437(std::string(79, 'n')));
   ApplyDirectiveLine("*NOTE");
   EXPECT_EQ(gStore.selections[1].note, "*NOTE");
 }
@@ -245,7 +245,7 @@ TEST_F(MenuLineTest, SelectionTableFullRaisesTheLimitError) {
 TEST_F(MenuLineTest, SettingsDirectives) {
   struct Case {
     const char* line;
-    std::string Settings::*field;
+    DisplayText Settings::*field;
     const char* value;
   } cases[] = {
       {"*TIT=Work menus", &Settings::title, "Work menus"},
@@ -255,7 +255,7 @@ TEST_F(MenuLineTest, SettingsDirectives) {
   };
   for (const Case& c : cases) {
     ApplyDirectiveLine(c.line);
-    EXPECT_EQ(gSettings.*c.field, c.value) << c.line;
+    EXPECT_EQ(gSettings.*c.field, DisplayText::FromCp437(c.value)) << c.line;
   }
   ApplyDirectiveLine("*NOESCAPE");
   EXPECT_TRUE(gSettings.noEscape);

@@ -103,7 +103,7 @@ TEST_F(SecurityDialogTest, Outcomes) {
   for (const Case& c : cases) {
     UseConsole(25, 80);
     console_->TypeText(c.typed);
-    EXPECT_EQ(AskFilePassword(c.password), c.accepted) << c.typed;
+    EXPECT_EQ(AskFilePassword(DisplayText::FromCp437(c.password)), c.accepted) << c.typed;
     EXPECT_EQ(console_->bells, c.bells) << c.typed;
     EXPECT_EQ(console_->keys_left(), 0u) << c.typed;
     std::string row = Row(23, 11, 68);

@@ -1,4 +1,5 @@
-# What the package tests share: the machine-wide lock that lets one package
+# What the package tests share: the ask that they need (they install and
+# purge the package system-wide), the machine-wide lock that lets one package
 # test run at a time, their skip, and dpkg that waits for another's lock.
 # Sourced by install_test.sh and purge_test.sh.
 
@@ -13,6 +14,17 @@ skip() {
     exit 1
   fi
   exit 77
+}
+
+# Skips, saying how to ask, unless QUENDRIL_SYSTEM_TESTS=1 asks for the tests
+# that change the machine; $1 says what this one does to it.
+require_system_tests() {
+  [ "${QUENDRIL_SYSTEM_TESTS:-}" = 1 ] || skip "not asked for: it $1; to run it, as root: QUENDRIL_SYSTEM_TESTS=1 scripts/test"
+}
+
+# Gives the machine-wide lock back when the work directory $1 holds it.
+release_package_lock() {
+  if [ "$(cat "$package_lock/holder" 2>/dev/null)" = "$1" ]; then rm -rf "$package_lock"; fi
 }
 
 # dpkg refuses to start while another dpkg or apt-get holds its lock (a

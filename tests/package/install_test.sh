@@ -3,21 +3,45 @@
 # (a release build for /usr, then `cpack -G DEB`), installs it with dpkg -i,
 # and checks that every part is in its Debian place and that the calling
 # script became a login shell. purge_test.sh removes it again; the login
-# tests in between use the installed package.
+# tests in between use the installed package. A system test: it runs only
+# when asked for (QUENDRIL_SYSTEM_TESTS=1, as root), and a failed install
+# leaves nothing.
 #   install_test.sh SOURCE_DIR WORK_DIR
 set -euo pipefail
 . "$(dirname "$0")/common.sh"
 source_dir=$1
 work=$2
 
+require_system_tests "installs the package system-wide, and package.Purge purges it"
 [ "$(id -u)" -eq 0 ] || skip "installing a package needs root"
 for tool in dpkg dpkg-query cpack add-shell remove-shell; do
   command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
+# The marker "installed" says that this work directory's run installed the
+# package. One left by a run that was killed, or that ran this test alone,
+# comes with its package and the lock: both are taken back first.
+if [ -e "$work/installed" ] && [ "$(cat "$package_lock/holder" 2>/dev/null)" = "$work" ]; then
+  dpkg_waiting --purge quendril >/dev/null
+fi
+rm -f "$work/installed"
+release_package_lock "$work"
+# Until it succeeds this test owns what it made: on any other end (a
+# failure, a skip) it purges what it may have installed and gives the lock
+# back. After a success purge_test.sh does both, after the login tests.
+undo_unless_installed() {
+  local status=$?
+  [ "$status" -ne 0 ] || return 0
+  if [ -e "$work/installed" ]; then
+    dpkg_waiting --purge quendril >/dev/null || echo "FAILED: the package this test installed is left" >&2
+    rm -f "$work/installed"
+  fi
+  release_package_lock "$work"
+}
+trap undo_unless_installed EXIT
 # One package test at a time on a machine: test runs from several build trees
 # would otherwise install and purge the same system package under each other.
-# The lock is a directory naming its holder; purge_test.sh removes it. A lock
-# older than 20 minutes was left by a run that died.
+# The lock is a directory naming its holder; purge_test.sh removes it (this
+# test, when it fails). A lock older than 20 minutes was left by a run that died.
 lock=$package_lock
 for _ in $(seq 1200); do
   mkdir "$lock" 2>/dev/null && break
@@ -27,8 +51,10 @@ done
 [ -d "$lock" ] && [ ! -e "$lock/holder" ] || skip "another package test kept the machine's package for 10 minutes"
 echo "$work" >"$lock/holder"
 if dpkg-query -W -f='${Status}' quendril 2>/dev/null | grep -q 'ok installed'; then
-  skip "a quendril package is installed on this machine already; the test does not touch it"
+  skip "a quendril package is installed on this machine already; the test does not touch it (dpkg --purge quendril)"
 fi
+# The login tests write the system-wide menu there and remove it again.
+[ ! -e /etc/quendril ] || skip "this machine has a system-wide menu directory /etc/quendril; the tests do not touch it"
 
 rm -rf "$work"
 mkdir -p "$work"
@@ -47,8 +73,9 @@ if grep -q '^  ' "$work/description" || [ "$(wc -l <"$work/description")" -lt 2 
   exit 1
 fi
 
+# From here on the package may be on the machine, if only in part.
+touch "$work/installed"
 dpkg_waiting -i "$deb"
-touch "$work/installed"  # from here on purge_test.sh removes the package
 dpkg-query -L quendril >"$work/files"
 
 fail=0

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Purges the package that install_test.sh installed and checks that nothing
 # of it is left: no file it installed, no directory of its own, no line in
-# /etc/shells, no package state.
+# /etc/shells, no package state. The package tests' cleanup: CTest runs it
+# after them whether they passed or not.
 #   purge_test.sh WORK_DIR
 set -euo pipefail
 . "$(dirname "$0")/common.sh"
 work=$1
-lock=$package_lock
-release() { if [ "$(cat "$lock/holder" 2>/dev/null)" = "$work" ]; then rm -rf "$lock"; fi; }
-trap release EXIT
+require_system_tests "purges the package that package.Install installed"
+trap 'release_package_lock "$work"' EXIT
 if [ ! -e "$work/installed" ]; then
   echo "SKIPPED: the package test did not install the package" >&2
   [ -z "${CI:-}" ] || exit 1

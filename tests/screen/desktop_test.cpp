@@ -2,7 +2,7 @@
 #include "screen/desktop.h"
 
 #include "core/text.h"
-#include "screen/cp437.h"
+#include "core/cp437.h"
 #include "screen_fixture.h"
 
 namespace quendril::testing {
@@ -12,7 +12,7 @@ class DesktopTest : public ScreenTest {
  protected:
   void SetKeys(const std::vector<std::pair<int, std::string>>& labels) {
     gStore.keys[0].label = "ON";
-    for (const auto& [key, label] : labels) gStore.keys[static_cast<size_t>(key)].label = label;
+    for (const auto& [key, label] : labels) gStore.keys[static_cast<size_t>(key)].label = DisplayText::FromUnits(label);
   }
   std::string Shade(int count) { return Repeat(177, count); }
 };
@@ -32,7 +32,9 @@ TEST_F(DesktopTest, EndStateOnTheStandardScreen) {
     EXPECT_EQ(console_->RowBytes(row), Shade(80)) << row;
     EXPECT_EQ(console_->ColourRuns(row, 1, 80), "11/0x80") << row;
   }
-  for (int row = 1; row <= 25; ++row) EXPECT_EQ(gStore.screenImage[static_cast<size_t>(row)], console_->RowBytes(row)) << row;
+  for (int row = 1; row <= 25; ++row) {
+    EXPECT_EQ(gStore.screenImage[static_cast<size_t>(row)].Units(), console_->RowBytes(row)) << row;
+  }
 
   ASSERT_EQ(console_->tones.size(), 1u);
   EXPECT_EQ(console_->tones[0].hertz, 5000);
@@ -68,7 +70,7 @@ TEST_F(DesktopTest, CurtainClosesInWithPlainRowsAndSpreadsOutWithShade) {
       EXPECT_EQ(console.steps[i].first, c.steps[i].second) << c.rows << " step " << i;
     }
     for (const auto& image : console.images) {
-      for (const std::string& row : image) EXPECT_EQ(row.find('\xF0'), std::string::npos) << c.rows;
+      for (const DisplayText& row : image) EXPECT_EQ(row.Units().find('\xF0'), std::string::npos) << c.rows;
     }
   }
 }
@@ -88,7 +90,7 @@ TEST_F(DesktopTest, EveryRowIsFlushedOnTallAndWideScreens) {
         EXPECT_EQ(console_->RowBytes(row, from, c.cols), Shade(c.cols - from + 1)) << row;
         EXPECT_EQ(console_->ColourRuns(row, from, c.cols), "11/0x" + std::to_string(c.cols - from + 1)) << row;
       }
-      EXPECT_EQ(gStore.screenImage[static_cast<size_t>(row)], console_->RowBytes(row)) << row;
+      EXPECT_EQ(gStore.screenImage[static_cast<size_t>(row)].Units(), console_->RowBytes(row)) << row;
     }
   }
 }
@@ -125,12 +127,14 @@ TEST_F(DesktopTest, KeyBar) {
   for (const Case& c : cases) {
     ResetModel();
     UseScreen(25, 80);
-    gStore.keys[0].label = c.indicator;
-    for (const auto& [key, label] : c.labels) gStore.keys[static_cast<size_t>(key)].label = label;
+    gStore.keys[0].label = DisplayText::FromCp437(c.indicator);
+    for (const auto& [key, label] : c.labels) {
+      gStore.keys[static_cast<size_t>(key)].label = DisplayText::FromUnits(label);
+    }
     DrawDesktop();
     EXPECT_EQ(console_->RowBytes(25), c.row + Shade(80 - static_cast<int>(c.row.size()))) << c.name;
     EXPECT_EQ(console_->ColourRuns(25, 1, 80), c.runs) << c.name;
-    EXPECT_EQ(gStore.screenImage[25], Shade(80)) << c.name;  // the bar is not recorded
+    EXPECT_EQ(gStore.screenImage[25].Units(), Shade(80)) << c.name;  // the bar is not recorded
     EXPECT_EQ(console_->RowBytes(24), Shade(80)) << c.name;  // nothing scrolled
     EXPECT_EQ(console_->line_ends, 0) << c.name;
     EXPECT_EQ(console_->foreground(), 7) << c.name;

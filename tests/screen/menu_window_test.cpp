@@ -85,7 +85,7 @@ TEST_F(MenuWindowTest, RootWindowFrameTitleItemsAndShadow) {
   for (int r = 0; r <= 13; ++r) EXPECT_EQ(console_->ColourRuns(p.top + r, p.left, p.left + 14), "7/0x13 11/0x2") << r;
   EXPECT_EQ(console_->ColourRuns(p.top + 14, p.left, p.left + 14), "11/0x15");
   for (int row = 1; row <= 25; ++row) {
-    EXPECT_EQ(gStore.screenImage[static_cast<size_t>(row)], console_->RowBytes(row)) << row;
+    EXPECT_EQ(gStore.screenImage[static_cast<size_t>(row)].Units(), console_->RowBytes(row)) << row;
   }
   EXPECT_EQ(console_->flushes - flushes, 15);  // fourteen frame rows and the shadow
   EXPECT_FALSE(console_->cursor_visible());
@@ -202,7 +202,7 @@ TEST_F(MenuWindowTest, ShadowFallsOnlyOnShade) {
   for (const Mark& m : marks) {
     console_->SetColours(m.fg, m.bg);
     console_->MoveCursor(m.row, m.column);
-    PutText(std::string(1, static_cast<char>(m.ch)));
+    PutText(DisplayText::FromCp437(std::string(1, static_cast<char>(m.ch))));
   }
   console_->SetColours(7, 0);
   OpenRoot();
@@ -275,7 +275,7 @@ TEST_F(MenuWindowTest, ClosingRestoresShadeShadowAndTheWindowBelow) {
   // The main loop's highlight bar on the root's first item, written past the image.
   console_->SetColours(0, 7);
   console_->MoveCursor(root.topRow + 3, root.leftColumn + 2);
-  console_->Write("\x11Sub\x10" + std::string(static_cast<size_t>(root.width) - 5, ' '));
+  console_->Write("\x11Sub\x10" + DisplayText::FromCp437(std::string(static_cast<size_t>(root.width) - 5, ' ')));
   console_->SetColours(7, 0);
 
   const auto before = Cells();
@@ -313,7 +313,7 @@ TEST_F(MenuWindowTest, ClosingRestoresShadeShadowAndTheWindowBelow) {
   EXPECT_EQ(gStore.screenImage, image);
   EXPECT_EQ(gStore.depth, 1);
   EXPECT_EQ(gStore.currentMenu, 1);
-  for (const std::string& saved : sub.savedRows) EXPECT_TRUE(saved.empty());
+  for (const DisplayText& saved : sub.savedRows) EXPECT_TRUE(saved.empty());
 }
 
 TEST_F(MenuWindowTest, ItemRowsShowTenItemsFromTheTopItem) {
@@ -347,7 +347,7 @@ TEST_F(MenuWindowTest, ItemRowsShowTenItemsFromTheTopItem) {
             "│                   │\n"
             "│                   │");
   EXPECT_EQ(console_->ColourRuns(w.topRow + 3, w.leftColumn + 2, w.leftColumn + 18), "7/0x17");
-  EXPECT_EQ(gStore.screenImage[static_cast<size_t>(w.topRow + 3)], console_->RowBytes(w.topRow + 3));
+  EXPECT_EQ(gStore.screenImage[static_cast<size_t>(w.topRow + 3)].Units(), console_->RowBytes(w.topRow + 3));
 }
 
 // Titles wider than the screen allows are cut to the widest window, and
@@ -399,7 +399,8 @@ TEST_F(MenuWindowTest, WideTitlesAndSmallScreensStayOnScreen) {
     CloseMenuWindow();
     EXPECT_EQ(Cells(), before) << name;
     for (int row = 1; row <= c.rows; ++row) {
-      EXPECT_EQ(gStore.screenImage[static_cast<size_t>(row)], console_->RowBytes(row)) << name << " row " << row;
+      EXPECT_EQ(gStore.screenImage[static_cast<size_t>(row)].Units(), console_->RowBytes(row))
+          << name << " row " << row;
     }
   }
 }

@@ -26,7 +26,7 @@ class FlushRecordingConsole : public MemoryConsole {
     images.push_back(gStore.screenImage);
   }
   std::vector<Step> steps;
-  std::vector<std::vector<std::string>> images;
+  std::vector<std::vector<DisplayText>> images;
 };
 
 class ScreenTest : public QuendrilTest {
@@ -65,7 +65,7 @@ class ScreenTest : public QuendrilTest {
   static void SizeModel(int rows, int cols) {
     gSettings.rows = rows;
     gSettings.cols = cols;
-    gStore.screenImage.assign(static_cast<size_t>(rows) + 1, std::string());
+    gStore.screenImage.assign(static_cast<size_t>(rows) + 1, DisplayText());
   }
 };
 

@@ -13,10 +13,10 @@ class ScreenImageTest : public ScreenTest {
   void FillRows(char fill) {
     for (int row = 1; row <= gSettings.rows; ++row) {
       console_->MoveCursor(row, 1);
-      PutText(std::string(80, fill));
+      PutText(DisplayText::FromCp437(std::string(80, fill)));
     }
   }
-  const std::string& Image(int row) { return gStore.screenImage[static_cast<size_t>(row)]; }
+  const std::string& Image(int row) { return gStore.screenImage[static_cast<size_t>(row)].Units(); }
 };
 
 TEST_F(ScreenImageTest, ProbeReportsTheConsoleSize) {
@@ -37,7 +37,7 @@ TEST_F(ScreenImageTest, FullRowOnTheLastRowIsRecordedAndDoesNotScroll) {
   PutText("row 24");
   const std::string full = "0123456789" + std::string(60, '=') + "abcdefghij";
   console_->MoveCursor(25, 1);
-  PutText(full);
+  PutText(DisplayText::FromCp437(full));
 
   EXPECT_EQ(Image(25), full);
   EXPECT_EQ(console_->RowBytes(25), full);
@@ -61,7 +61,7 @@ TEST_F(ScreenImageTest, TextIsRecordedUpToTheLastColumnOnly) {
     FillRows('.');
     console_->MoveCursor(7, 80);
     if (c.column == 81) console_->Write("."); else console_->MoveCursor(7, c.column);
-    PutText(c.text);
+    PutText(DisplayText::FromCp437(c.text));
     EXPECT_EQ(Image(7).size(), 80u) << c.column;
     EXPECT_EQ(Image(7).substr(65), c.recordedTail) << c.column;
     EXPECT_EQ(console_->RowBytes(7, 66, 80), c.recordedTail) << c.column;

@@ -7,11 +7,12 @@
 #include "core/display_text.h"
 #include "screen/terminal_console.h"
 #include "screen/terminal_input.h"
+#include "support/keys.h"
 
 namespace quendril {
 namespace {
 
-std::string Unit(const std::string& utf8) { return ToDisplayText(utf8, TextEncoding::kUtf8); }
+std::string Unit(const std::string& utf8) { return ToDisplayText(utf8, TextEncoding::kUtf8).Units(); }
 const std::string kRightHalf("\0\x80", 2);
 
 std::string Describe(const TerminalGlyph& glyph) {
@@ -47,20 +48,22 @@ TEST(TerminalGlyphTest, TextEntryTakesCharactersBeyondCodePage437) {
   struct Case {
     std::string bytes;
     bool any_character;
-    std::string key;  // empty: ignored
+    Key key;  // no key: ignored
   } cases[] = {
-      {"\xc3\xa9", true, "\x82"},          // é keeps its code-page-437 byte
-      {"\xe2\x82\xac", true, Unit("€")},
-      {"\xe2\x82\xac", false, ""},
-      {"\xd0\x96", true, Unit("Ж")},
-      {"\xe6\xbc\xa2", true, Unit("漢")},  // with its right half
-      {"\xc2\x85", true, ""},              // a control is nothing to type
-      {"\xcc\x81", true, ""},              // nor a mark alone
+      {"\xc3\xa9", true, Key::Character(0x82)},  // é keeps its code-page-437 byte
+      {"\xe2\x82\xac", true, Key::Unicode(U'€')},
+      {"\xe2\x82\xac", false, Key()},
+      {"\xd0\x96", true, Key::Unicode(U'Ж')},
+      {"\xe6\xbc\xa2", true, Key::Unicode(U'漢')},  // wide: the code point alone
+      {"\xf0\x9f\x98\x80", true, Key::Unicode(U'\U0001F600')},
+      {"\xc2\x85", true, Key()},      // a control is nothing to type
+      {"\xcc\x81", true, Key()},      // nor a mark alone
+      {"\xe2\x80\x8d", true, Key()},  // nor a joiner, which fills no cell
   };
   for (const Case& c : cases) {
     InputEvent event = DecodeInput(c.bytes, true, false, c.any_character);
     EXPECT_EQ(event.length, c.bytes.size()) << ::testing::PrintToString(c.bytes);
-    EXPECT_EQ(event.kind == InputEvent::kKey ? event.key : std::string(), c.key) << ::testing::PrintToString(c.bytes);
+    EXPECT_EQ(event.kind == InputEvent::kKey ? event.key : Key(), c.key) << ::testing::PrintToString(c.bytes);
   }
 }
 

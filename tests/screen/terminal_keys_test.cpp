@@ -1,80 +1,88 @@
-// The terminal's byte sequences to key texts, mouse reports to the driver's
+// The terminal's byte sequences to keys, mouse reports to the driver's
 // state, and the narrow and colour forms of the terminal console.
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "core/console.h"
+#include "core/key.h"
 #include "screen/terminal_console.h"
 #include "screen/terminal_input.h"
+#include "support/keys.h"
 
 namespace quendril {
 namespace {
 
-std::string Describe(const InputEvent& event) {
-  switch (event.kind) {
-    case InputEvent::kNone: return "none";
-    case InputEvent::kIncomplete: return "incomplete";
-    case InputEvent::kRepaint: return "repaint/" + std::to_string(event.length);
-    case InputEvent::kIgnored: return "ignored/" + std::to_string(event.length);
-    case InputEvent::kMouse: return "mouse/" + std::to_string(event.length);
-    case InputEvent::kKey:
-      if (IsExtendedKey(event.key)) return "scan " + std::to_string(ScanCode(event.key)) + "/" + std::to_string(event.length);
-      return "key " + std::to_string(static_cast<unsigned char>(event.key[0])) + "/" + std::to_string(event.length);
-  }
-  return "?";
+// What a row of the tables expects: an event's kind, its key and the bytes it takes.
+InputEvent Expect(InputEvent::Kind kind, size_t length, Key key = Key()) {
+  InputEvent event;
+  event.kind = kind;
+  event.length = length;
+  event.key = key;
+  return event;
+}
+InputEvent Scan(int scan, size_t length) { return Expect(InputEvent::kKey, length, Key::Extended(scan)); }
+InputEvent Char(unsigned char code, size_t length) { return Expect(InputEvent::kKey, length, Key::Character(code)); }
+InputEvent Ignored(size_t length) { return Expect(InputEvent::kIgnored, length); }
+InputEvent Mouse(size_t length) { return Expect(InputEvent::kMouse, length); }
+const InputEvent kIncomplete = Expect(InputEvent::kIncomplete, 0);
+
+// Checks the decoded event against the row's: same kind, key and length.
+void ExpectEvent(const InputEvent& event, const InputEvent& expected, const std::string& bytes) {
+  EXPECT_EQ(event.kind, expected.kind) << "bytes: " << ::testing::PrintToString(bytes);
+  EXPECT_EQ(event.key, expected.key) << "bytes: " << ::testing::PrintToString(bytes);
+  EXPECT_EQ(event.length, expected.length) << "bytes: " << ::testing::PrintToString(bytes);
 }
 
-TEST(TerminalKeysTest, SequencesBecomeKeyTexts) {
+TEST(TerminalKeysTest, SequencesBecomeKeys) {
   struct Case {
     std::string bytes;
-    std::string expected;
+    InputEvent expected;
   } cases[] = {
       // cursor keys, normal and application forms
-      {"\x1b[A", "scan 72/3"}, {"\x1b[B", "scan 80/3"}, {"\x1b[C", "scan 77/3"}, {"\x1b[D", "scan 75/3"},
-      {"\x1bOA", "scan 72/3"}, {"\x1bOB", "scan 80/3"}, {"\x1bOC", "scan 77/3"}, {"\x1bOD", "scan 75/3"},
-      {"\x1b[1;1A", "scan 72/6"},  // modifier 1 is none
+      {"\x1b[A", Scan(72, 3)}, {"\x1b[B", Scan(80, 3)}, {"\x1b[C", Scan(77, 3)}, {"\x1b[D", Scan(75, 3)},
+      {"\x1bOA", Scan(72, 3)}, {"\x1bOB", Scan(80, 3)}, {"\x1bOC", Scan(77, 3)}, {"\x1bOD", Scan(75, 3)},
+      {"\x1b[1;1A", Scan(72, 6)},  // modifier 1 is none
       // keys with Shift, Alt or Ctrl are keys of their own, never the plain key:
       // the PC's codes where it has them, else one code for all the rest
-      {"\x1b[1;5A", "scan 141/6"}, {"\x1b[1;5B", "scan 145/6"}, {"\x1b[1;3B", "scan 160/6"},
-      {"\x1b[1;2B", "scan 255/6"}, {"\x1b[1;5F", "scan 117/6"}, {"\x1b[1;5D", "scan 115/6"},
-      {"\x1b[1;5H", "scan 119/6"}, {"\x1b[1;5C", "scan 116/6"}, {"\x1b[1;3H", "scan 151/6"},
-      {"\x1b[1;2P", "scan 84/6"}, {"\x1b[1;5P", "scan 94/6"}, {"\x1b[1;3P", "scan 104/6"},
-      {"\x1b[15;5~", "scan 98/7"}, {"\x1b[21;2~", "scan 93/7"}, {"\x1b[17;3~", "scan 109/7"},
-      {"\x1b[5;5~", "scan 132/6"}, {"\x1b[6;5~", "scan 118/6"}, {"\x1b[3;5~", "scan 147/6"},
-      {"\x1b[2;3~", "scan 162/6"}, {"\x1b[3;2~", "scan 255/6"}, {"\x1b[5;2~", "scan 255/6"},
-      {"\x1b[1;6B", "scan 145/6"},  // Ctrl-Shift as Ctrl
-      {"\x1b[1;7B", "scan 160/6"},  // Ctrl-Alt as Alt
-      {"\x1b[1;9B", "scan 160/6"},  // Meta as Alt
-      {"\x1b[1;99B", "scan 255/7"}, {"\x1b[1;0B", "scan 80/6"},
-      {"\x1bO2P", "scan 84/4"}, {"\x1bO5A", "scan 141/4"}, {"\x1bO1;2Q", "scan 85/6"},
-      {"\x1bO5", "incomplete"}, {"\x1bO5x", "ignored/4"},
+      {"\x1b[1;5A", Scan(141, 6)}, {"\x1b[1;5B", Scan(145, 6)}, {"\x1b[1;3B", Scan(160, 6)},
+      {"\x1b[1;2B", Scan(255, 6)}, {"\x1b[1;5F", Scan(117, 6)}, {"\x1b[1;5D", Scan(115, 6)},
+      {"\x1b[1;5H", Scan(119, 6)}, {"\x1b[1;5C", Scan(116, 6)}, {"\x1b[1;3H", Scan(151, 6)},
+      {"\x1b[1;2P", Scan(84, 6)}, {"\x1b[1;5P", Scan(94, 6)}, {"\x1b[1;3P", Scan(104, 6)},
+      {"\x1b[15;5~", Scan(98, 7)}, {"\x1b[21;2~", Scan(93, 7)}, {"\x1b[17;3~", Scan(109, 7)},
+      {"\x1b[5;5~", Scan(132, 6)}, {"\x1b[6;5~", Scan(118, 6)}, {"\x1b[3;5~", Scan(147, 6)},
+      {"\x1b[2;3~", Scan(162, 6)}, {"\x1b[3;2~", Scan(255, 6)}, {"\x1b[5;2~", Scan(255, 6)},
+      {"\x1b[1;6B", Scan(145, 6)},  // Ctrl-Shift as Ctrl
+      {"\x1b[1;7B", Scan(160, 6)},  // Ctrl-Alt as Alt
+      {"\x1b[1;9B", Scan(160, 6)},  // Meta as Alt
+      {"\x1b[1;99B", Scan(255, 7)}, {"\x1b[1;0B", Scan(80, 6)},
+      {"\x1bO2P", Scan(84, 4)}, {"\x1bO5A", Scan(141, 4)}, {"\x1bO1;2Q", Scan(85, 6)},
+      {"\x1bO5", kIncomplete}, {"\x1bO5x", Ignored(4)},
       // Home and End in their many forms
-      {"\x1b[H", "scan 71/3"}, {"\x1bOH", "scan 71/3"}, {"\x1b[1~", "scan 71/4"}, {"\x1b[7~", "scan 71/4"},
-      {"\x1b[F", "scan 79/3"}, {"\x1bOF", "scan 79/3"}, {"\x1b[4~", "scan 79/4"}, {"\x1b[8~", "scan 79/4"},
-      {"\x1b[5~", "scan 73/4"}, {"\x1b[6~", "scan 81/4"}, {"\x1b[2~", "scan 82/4"}, {"\x1b[3~", "scan 83/4"},
-      {"\x1b[Z", "scan 15/3"},
+      {"\x1b[H", Scan(71, 3)}, {"\x1bOH", Scan(71, 3)}, {"\x1b[1~", Scan(71, 4)}, {"\x1b[7~", Scan(71, 4)},
+      {"\x1b[F", Scan(79, 3)}, {"\x1bOF", Scan(79, 3)}, {"\x1b[4~", Scan(79, 4)}, {"\x1b[8~", Scan(79, 4)},
+      {"\x1b[5~", Scan(73, 4)}, {"\x1b[6~", Scan(81, 4)}, {"\x1b[2~", Scan(82, 4)}, {"\x1b[3~", Scan(83, 4)},
+      {"\x1b[Z", Scan(15, 3)},
       // F1..F10: xterm, vt220 and the Linux console
-      {"\x1bOP", "scan 59/3"}, {"\x1bOS", "scan 62/3"}, {"\x1b[11~", "scan 59/5"}, {"\x1b[15~", "scan 63/5"},
-      {"\x1b[17~", "scan 64/5"}, {"\x1b[21~", "scan 68/5"}, {"\x1b[[A", "scan 59/4"}, {"\x1b[[E", "scan 63/4"},
+      {"\x1bOP", Scan(59, 3)}, {"\x1bOS", Scan(62, 3)}, {"\x1b[11~", Scan(59, 5)}, {"\x1b[15~", Scan(63, 5)},
+      {"\x1b[17~", Scan(64, 5)}, {"\x1b[21~", Scan(68, 5)}, {"\x1b[[A", Scan(59, 4)}, {"\x1b[[E", Scan(63, 4)},
       // ordinary keys, the break keys as keys, Backspace and Enter
-      {"a", "key 97/1"}, {"\x03", "key 3/1"}, {"\x1a", "key 26/1"}, {"\x1c", "key 28/1"}, {"\t", "key 9/1"},
-      {"\x7f", "key 8/1"}, {"\x08", "key 8/1"}, {"\r", "key 13/1"}, {"\n", "key 13/1"}, {"\x1bOM", "key 13/3"},
-      {"\x0c", "repaint/1"},
+      {"a", Char(97, 1)}, {"\x03", Char(3, 1)}, {"\x1a", Char(26, 1)}, {"\x1c", Char(28, 1)}, {"\t", Char(9, 1)},
+      {"\x7f", Char(8, 1)}, {"\x08", Char(8, 1)}, {"\r", Char(13, 1)}, {"\n", Char(13, 1)}, {"\x1bOM", Char(13, 3)},
+      {"\x0c", Expect(InputEvent::kRepaint, 1)},
       // Escape: alone only once no more bytes come; before another key it stands alone
-      {"\x1b", "incomplete"}, {"\x1bx", "key 27/1"}, {"\x1b\x1b", "key 27/1"}, {"\x1b[", "incomplete"},
-      {"\x1b[1;5", "incomplete"},
+      {"\x1b", kIncomplete}, {"\x1bx", Char(27, 1)}, {"\x1b\x1b", Char(27, 1)}, {"\x1b[", kIncomplete},
+      {"\x1b[1;5", kIncomplete},
       // typed text outside ASCII: its code-page-437 byte, or nothing
-      {"\xc3\xa9", "key 130/2"}, {"\xc2\xa3", "key 156/2"}, {"\xe2\x96\x92", "key 177/3"},
-      {"\xe2\x82\xac", "ignored/3"}, {"\xc3", "incomplete"}, {"\xff", "ignored/1"}, {"\xc3(", "ignored/1"},
+      {"\xc3\xa9", Char(130, 2)}, {"\xc2\xa3", Char(156, 2)}, {"\xe2\x96\x92", Char(177, 3)},
+      {"\xe2\x82\xac", Ignored(3)}, {"\xc3", kIncomplete}, {"\xff", Ignored(1)}, {"\xc3(", Ignored(1)},
       // what means nothing here
-      {"\x1b[99~", "ignored/5"}, {"\x1b[200~", "ignored/6"}, {"\x1b[E", "ignored/3"}, {"", "none"},
-      {std::string("\0", 1), "ignored/1"},
+      {"\x1b[99~", Ignored(5)}, {"\x1b[200~", Ignored(6)}, {"\x1b[E", Ignored(3)}, {"", Expect(InputEvent::kNone, 0)},
+      {std::string("\0", 1), Ignored(1)},
       // mouse reports
-      {"\x1b[<0;10;5M", "mouse/10"}, {"\x1b[M !!", "mouse/6"}, {"\x1b[<0;10", "incomplete"},
+      {"\x1b[<0;10;5M", Mouse(10)}, {"\x1b[M !!", Mouse(6)}, {"\x1b[<0;10", kIncomplete},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Describe(DecodeInput(c.bytes, true, false)), c.expected) << "bytes: " << ::testing::PrintToString(c.bytes);
+    ExpectEvent(DecodeInput(c.bytes, true, false), c.expected, c.bytes);
   }
 }
 
@@ -82,20 +90,20 @@ TEST(TerminalKeysTest, FinalInputEndsWaitingAndLatin1IsReadWithoutUtf8) {
   struct Case {
     std::string bytes;
     bool utf8;
-    std::string expected;
+    InputEvent expected;
   } cases[] = {
-      {"\x1b", true, "key 27/1"},
-      {"\x1b[", true, "key 27/1"},
-      {"\x1bO", true, "key 27/1"},
-      {"\x1b[<0;1", true, "key 27/1"},
-      {"\xc3", true, "ignored/1"},
-      {"\xe9", false, "key 130/1"},  // é in Latin-1
-      {"\xa0", false, "key 255/1"},
-      {"\xc4", false, "key 142/1"},     // Ä
-      {"\xc3\xa9", false, "ignored/1"},  // Ã, which code page 437 lacks: one byte at a time
+      {"\x1b", true, Char(27, 1)},
+      {"\x1b[", true, Char(27, 1)},
+      {"\x1bO", true, Char(27, 1)},
+      {"\x1b[<0;1", true, Char(27, 1)},
+      {"\xc3", true, Ignored(1)},
+      {"\xe9", false, Char(130, 1)},  // é in Latin-1
+      {"\xa0", false, Char(255, 1)},
+      {"\xc4", false, Char(142, 1)},     // Ä
+      {"\xc3\xa9", false, Ignored(1)},  // Ã, which code page 437 lacks: one byte at a time
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Describe(DecodeInput(c.bytes, c.utf8, true)), c.expected) << "bytes: " << ::testing::PrintToString(c.bytes);
+    ExpectEvent(DecodeInput(c.bytes, c.utf8, true), c.expected, c.bytes);
   }
 }
 
@@ -238,9 +246,9 @@ TEST(TerminalColoursTest, PairsAreDistinctAndMonochromeReversesTheLightBackgroun
   EXPECT_FALSE(StyleFor(7, 0, ColourMode::kNone).reverse);
   EXPECT_FALSE(StyleFor(13, 1, ColourMode::kNone).reverse);
   // PC blue (1) is curses blue, PC brown (6) curses yellow, bright colours +8.
-  EXPECT_EQ(CursesColourOf(1), 4);
-  EXPECT_EQ(CursesColourOf(6), 3);
-  EXPECT_EQ(CursesColourOf(11), 6 + 8);
+  EXPECT_EQ(TerminfoColourOf(1), 4);
+  EXPECT_EQ(TerminfoColourOf(6), 3);
+  EXPECT_EQ(TerminfoColourOf(11), 6 + 8);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ class Utf8ScreenTest : public QuendrilTest {
   // the menu first waited for a key, and checks that the screen image holds
   // what the console shows, cell for cell, on every row a window can cover.
   std::string ShowMenu(const std::string& file, std::vector<std::string> arguments = {"m"},
-                       const std::vector<std::string>& typed = {}) {
+                       const KeyScript& typed = {}) {
     UseConsole(25, 80);
     if (!file.empty()) dir_.Write("M.MNU", file);
     console_->Type(typed);
@@ -27,8 +27,8 @@ class Utf8ScreenTest : public QuendrilTest {
       if (!screen.empty()) return false;
       screen = console_->Screen();
       for (int row = 5; row <= 23; ++row) {  // below the header box, whose clock is not recorded
-        EXPECT_EQ(gStore.screenImage[static_cast<size_t>(row)], console_->RowText(row)) << "row " << row;
-        EXPECT_EQ(TextColumns(gStore.screenImage[static_cast<size_t>(row)]), 80) << "row " << row;
+        EXPECT_EQ(gStore.screenImage[static_cast<size_t>(row)].Units(), console_->RowText(row)) << "row " << row;
+        EXPECT_EQ(gStore.screenImage[static_cast<size_t>(row)].Columns(), 80) << "row " << row;
       }
       console_->Type({"\x1b"});
       return true;
@@ -96,7 +96,7 @@ TEST_F(Utf8ScreenTest, AWideCharacterNeverStraddlesTheScreensEdge) {
   UseConsole(25, 80);
   gSettings.cols = 80;
   // A message goes on in the next row before a wide character that the edge would halve.
-  PrintMessageLine(std::string(79, 'x') + ToDisplayText("漢字", TextEncoding::kUtf8));
+  PrintMessageLine(DisplayText::FromCp437(std::string(79, 'x')) + ToDisplayText("漢字", TextEncoding::kUtf8));
   EXPECT_EQ(console_->Picture(1, 1, 2, 80), std::string(79, 'x') + " \n漢字" + std::string(76, ' '));
   // Written straight at the last column, it shows as a blank there.
   console_->MoveCursor(5, 80);

@@ -5,9 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 
+#include "core/display_text.h"
 #include "support/memory_console.h"
+
+namespace quendril {
+
+/// A display text in a failed expectation: its characters and its unit bytes.
+inline void PrintTo(const DisplayText& text, std::ostream* out) {
+  *out << '"' << text.ToUtf8() << "\" " << ::testing::PrintToString(text.Units());
+}
+
+}  // namespace quendril
 
 namespace quendril::testing {
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/display_text.h"
-#include "screen/cp437.h"
+#include "screen/terminal_glyphs.h"
 
 namespace quendril::testing {
 
@@ -49,13 +49,15 @@ void MemoryConsole::SetCursorShape(int start, int stop) {
   cursor_stop_ = stop;
 }
 
-void MemoryConsole::Write(const std::string& text) {
+void MemoryConsole::Write(const DisplayText& shown) {
+  const std::string& text = shown.Units();
   for (size_t at = 0; at < text.size();) {
     const size_t length = UnitLength(text, at);
     if (col_ <= cols_ && row_ >= 1 && row_ <= rows_) {
-      std::string unit = length == 1 || (length == 2 && text[at + 1] == '\0') ? std::string() : text.substr(at, length);
-      CellAt(row_, col_) = Cell{unit.empty() ? static_cast<unsigned char>(text[at]) : static_cast<unsigned char>(0), fg_,
-                                bg_, std::move(unit)};
+      // The unit as the terminal console's grid keeps it, by the same rule.
+      const CellUnit unit(std::string_view(text).substr(at, length));
+      const int code = unit.Code();
+      CellAt(row_, col_) = Cell{static_cast<unsigned char>(code == kUnicodeCell ? 0 : code), fg_, bg_, unit};
     }
     at += length;
     ++col_;
@@ -74,14 +76,11 @@ void MemoryConsole::LineEnd() {
   cells_.insert(cells_.end(), static_cast<size_t>(cols_), Cell{' ', fg_, bg_});
 }
 
-int MemoryConsole::ReadCell(int row, int column) {
-  const Cell& cell = CellAt(row, column);
-  return cell.unit.empty() ? cell.ch : kUnicodeCell;
-}
+int MemoryConsole::ReadCell(int row, int column) { return CellAt(row, column).unit.Code(); }
 
-std::string MemoryConsole::PollKey() {
+Key MemoryConsole::PollKey() {
   if (keys_.empty()) return {};
-  std::string key = keys_.front();
+  const Key key = keys_.front();
   keys_.pop_front();
   return key;
 }
@@ -90,12 +89,10 @@ void MemoryConsole::WaitForInput(int) {
   if (keys_.empty() && (!on_idle || !on_idle())) throw ScriptExhausted{"WaitForInput"};
 }
 
-void MemoryConsole::Type(const std::vector<std::string>& keys) {
-  keys_.insert(keys_.end(), keys.begin(), keys.end());
-}
+void MemoryConsole::Type(const std::vector<Key>& keys) { keys_.insert(keys_.end(), keys.begin(), keys.end()); }
 
 void MemoryConsole::TypeText(const std::string& text) {
-  for (char c : text) keys_.push_back(std::string(1, c));
+  for (char c : text) keys_.push_back(Key::Character(static_cast<unsigned char>(c)));
 }
 
 std::string MemoryConsole::RowBytes(int row, int from, int to) const {
@@ -110,7 +107,7 @@ std::string MemoryConsole::RowText(int row, int from, int to) const {
   std::string text;
   for (int column = from; column <= to; ++column) {
     const Cell& cell = At(row, column);
-    AppendDisplayText(text, cell.unit.empty() ? std::string(1, static_cast<char>(cell.ch)) : cell.unit);
+    text += std::string_view(cell.unit);
   }
   return text;
 }
@@ -119,19 +116,13 @@ std::string MemoryConsole::Picture(int top, int left, int bottom, int right) con
   std::string picture;
   for (int row = top; row <= bottom; ++row) {
     if (row > top) picture += "\n";
+    // Each cell as the terminal shows it in UTF-8, the picture's edges taken
+    // for the screen's: a half without its other half there is a blank.
     for (int column = left; column <= right; ++column) {
-      const Cell& cell = At(row, column);
-      const bool right_half_next = column < cols_ && IsRightHalf(At(row, column + 1).unit);
-      if (cell.unit.empty()) {
-        picture += Cp437Glyph(cell.ch);
-      } else if (IsRightHalf(cell.unit)) {
-        // Drawn with the wide character on its left; a blank without one, or at the picture's edge.
-        if (column == left || !IsWideUnit(At(row, column - 1).unit)) picture += " ";
-      } else if (IsWideUnit(cell.unit) && (!right_half_next || column == right)) {
-        picture += " ";
-      } else {
-        picture += UnitCharacter(cell.unit);
-      }
+      const std::string_view unit = At(row, column).unit;
+      const std::string_view before = column > left ? std::string_view(At(row, column - 1).unit) : std::string_view();
+      const std::string_view after = column < right ? std::string_view(At(row, column + 1).unit) : std::string_view();
+      picture += TerminalGlyphOf(unit, before, after, true).text;
     }
   }
   return picture;

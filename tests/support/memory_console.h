@@ -1,6 +1,8 @@
 // The in-memory console of the tests: a grid of cells with their colours,
 // the cursor, a log of tones and bells, and a queue of scripted keys. A wait
-// for a key with nothing scripted fails the test at once.
+// for a key with nothing scripted fails the test at once. Its cells keep
+// units as the terminal console's grid does (CellUnit), and its pictures are
+// what the terminal shows for them in UTF-8 (TerminalGlyphOf).
 #pragma once
 
 #include <deque>
@@ -8,8 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "core/machine.h"
 #include "core/console.h"
+#include "core/machine.h"
+#include "screen/terminal_grid.h"
+#include "support/keys.h"
 
 namespace quendril::testing {
 
@@ -19,10 +23,10 @@ struct ScriptExhausted {
 };
 
 struct Cell {
-  unsigned char ch = ' ';  // the code-page-437 byte; 0 for a Unicode unit
+  unsigned char ch = ' ';  // the code-page-437 byte; 0 for a Unicode character or a right half
   int fg = 7;
   int bg = 0;
-  std::string unit;  // a Unicode character or a right half (core/display_text.h); empty for a byte
+  CellUnit unit;  // the display-text unit, kept as the terminal console's grid keeps it
 };
 
 struct ToneEvent {
@@ -41,7 +45,7 @@ class MemoryConsole : public Console {
   void MoveCursor(int row, int column) override;
   void ShowCursor(bool visible) override { cursor_visible_ = visible; }
   void SetCursorShape(int start, int stop) override;
-  void Write(const std::string& text) override;
+  void Write(const DisplayText& shown) override;
   void LineEnd() override;
   int CursorRow() override { return row_; }
   int CursorColumn() override { return col_; }
@@ -49,12 +53,14 @@ class MemoryConsole : public Console {
   void Tone(double hertz, double ticks) override { tones.push_back({hertz, ticks}); }
   void Bell() override { ++bells; }
   void Flush() override { ++flushes; }
-  std::string PollKey() override;
+  Key PollKey() override;
   void WaitForInput(int timeout_ms) override;
 
   // --- scripting ---
-  /// Queues keys: each element is one key text (use ExtendedKey for scan codes).
-  void Type(const std::vector<std::string>& keys);
+  /// Queues keys, one after the other.
+  void Type(const std::vector<Key>& keys);
+  /// Queues a script written in parts (support/keys.h): {"ab", kDown, kEnter}.
+  void Type(std::initializer_list<KeyRun> parts) { Type(Keys(parts)); }
   /// Queues each byte of `text` as one ordinary key.
   void TypeText(const std::string& text);
   /// Called when the program waits with no key queued; return true after
@@ -98,7 +104,7 @@ class MemoryConsole : public Console {
   int fg_ = 7, bg_ = 0;
   bool cursor_visible_ = true;
   int cursor_start_ = 6, cursor_stop_ = 7;
-  std::deque<std::string> keys_;
+  std::deque<Key> keys_;
 };
 
 /// A clock that shows a fixed moment until the test changes it.

@@ -15,7 +15,7 @@ MenuModel::~MenuModel() {
 }
 
 void MenuModel::Title(const std::string& title) {
-  gSettings.title = title;
+  gSettings.title = DisplayText::FromUnits(title);
   gStore.selections[0].path = title;
 }
 
@@ -23,7 +23,7 @@ int MenuModel::Selection(const std::string& label, const std::string& note, cons
   int entry = ++gStore.selectionCount;
   quendril::Selection& selection = gStore.selections[static_cast<size_t>(entry)];
   selection.path = label;
-  selection.note = note;
+  selection.note = DisplayText::FromUnits(note);
   selection.fileIndex = 1;
   selection.fullPath = fullPath.empty() ? "\\" + label : fullPath;
   return entry;
@@ -38,7 +38,7 @@ int MenuModel::MenuName(const std::string& name) {
 
 int MenuModel::AddMenu(int namingEntry, int parent, const std::vector<int>& items) {
   int number = ++gStore.menuCount;
-  if (number == 1 && gStore.selections[0].path.empty()) gStore.selections[0].path = gSettings.title;  // the root's title
+  if (number == 1 && gStore.selections[0].path.empty()) gStore.selections[0].path = gSettings.title.Units();  // the root's title
   Menu& menu = gStore.menus[static_cast<size_t>(number)];
   menu.namingEntry = namingEntry;
   menu.parentMenu = parent;

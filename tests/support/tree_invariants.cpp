@@ -37,7 +37,7 @@ void ExpectTreeInvariants() {
   ASSERT_LE(menus, kMaxMenus);
   EXPECT_EQ(gStore.menus[1].namingEntry, 0) << "the root is named by entry 0";
   EXPECT_EQ(gStore.menus[1].parentMenu, 0);
-  EXPECT_EQ(Label(0), gSettings.title);
+  EXPECT_EQ(Label(0), gSettings.title.Units());
 
   for (int i = 1; i <= selections; ++i) {
     EXPECT_LE(Label(i).size(), static_cast<size_t>(kLabelLimit)) << "selection " << i;

@@ -27,7 +27,7 @@ class MenuTreeTest : public QuendrilTest {
       s.path = paths[i];
       s.fullPath = paths[i];
       s.fileIndex = 1;
-      s.note = "n" + std::to_string(i + 1);
+      s.note = "n" + DecimalText(static_cast<long long>(i) + 1);
     }
     SortSelections(1, gStore.selectionCount);
   }
@@ -180,7 +180,7 @@ TEST_F(MenuTreeTest, NameEntriesAfterTheSelections) {
 
 TEST_F(MenuTreeTest, TitleNamesTheRoot) {
   Load({"\\x"});
-  gSettings.title = std::string(90, 'T');
+  gSettings.title = DisplayText::FromCp437(std::string(90, 'T'));
   gStore.selections[0].note = "note before any selection";
   BuildAndCheck();
   EXPECT_EQ(gStore.selections[0].path, std::string(90, 'T')) << "the title is not cut";

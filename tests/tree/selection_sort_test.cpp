@@ -24,8 +24,8 @@ class SelectionSortTest : public QuendrilTest {
       Selection& s = gStore.selections[i + 1];
       s.path = paths[i];
       s.fullPath = paths[i];
-      s.note = "note " + std::to_string(i + 1);
-      s.password = "pw" + std::to_string(i + 1);
+      s.note = "note " + DecimalText(static_cast<long long>(i) + 1);
+      s.password = "pw" + DecimalText(static_cast<long long>(i) + 1);
       s.fileIndex = static_cast<int>(i) + 1;
     }
   }
@@ -117,8 +117,8 @@ TEST_F(SelectionSortTest, ManyMixedPathsEndSortedWithEveryEntryOnce) {
 
 TEST_F(SelectionSortTest, EveryFieldMovesWithItsPath) {
   Fill({"\\d", "\\b", "\\e", "\\a", "\\c", "\\f\\g"});
-  gStore.selections[3].password.clear();
-  gStore.selections[5].note.assign(79, 'n');
+  gStore.selections[3].password = DisplayText();
+  gStore.selections[5].note = DisplayText::FromCp437(std::string(79, 'n'));
   SortAll();
   const std::vector<int> origins = {4, 2, 5, 1, 3, 6};
   ASSERT_EQ(Origins(), origins);
@@ -126,8 +126,8 @@ TEST_F(SelectionSortTest, EveryFieldMovesWithItsPath) {
     const Selection& s = gStore.selections[static_cast<size_t>(i)];
     int from = s.fileIndex;
     EXPECT_EQ(s.fullPath, s.path);
-    EXPECT_EQ(s.note, from == 5 ? std::string(79, 'n') : "note " + std::to_string(from));
-    EXPECT_EQ(s.password, from == 3 ? "" : "pw" + std::to_string(from));
+    EXPECT_EQ(s.note, from == 5 ? DisplayText::FromCp437(std::string(79, 'n')) : "note " + DecimalText(from));
+    EXPECT_EQ(s.password, from == 3 ? DisplayText() : "pw" + DecimalText(from));
   }
   EXPECT_EQ(gStore.selections[0].path, "") << "entry 0 is outside the range";
   EXPECT_EQ(gStore.selections[7].path, "") << "entries past the range stay";

@@ -16,13 +16,13 @@
 namespace quendril::testing {
 namespace {
 
-// The key text the terminal's decoder makes of `bytes`.
-std::string FromTerminal(std::string_view bytes) { return DecodeInput(bytes, true, true).key; }
+// The key the terminal's decoder makes of `bytes`.
+Key FromTerminal(std::string_view bytes) { return DecodeInput(bytes, true, true).key; }
 
 struct NavigationCase {
   const char* name;
   int items;
-  std::vector<std::string> keys;
+  std::vector<Key> keys;
   int cursor;
   int top;
 };
@@ -166,8 +166,8 @@ TEST_F(MenuLoopTest, EscapeAtTheRootBeepsUnderTheNoEscapeFlag) {
 
 struct KeyCase {
   const char* name;
-  std::vector<std::string> setup;
-  std::string key;
+  std::vector<Key> setup;
+  Key key;
   bool beeps;
 };
 
@@ -175,18 +175,18 @@ TEST_F(MenuLoopTest, MeaninglessKeysBeepOrStaySilentAndChangeNothing) {
   const std::vector<KeyCase> cases = {
       {"left at the root", {}, kLeft, false},
       {"right on a selection", {kDown, kDown}, kRight, false},
-      {"an undefined function key", {}, ExtendedKey(63), false},
-      {"F10 undefined", {}, ExtendedKey(kScanF10), false},
+      {"an undefined function key", {}, Key::Extended(63), false},
+      {"F10 undefined", {}, FKey(10), false},
       {"up on the first item", {}, kUp, false},
       {"down on the last item", {kDown, kDown}, kDown, false},
-      {"tab", {}, "\t", true},
-      {"a letter", {}, "a", true},
-      {"backspace", {}, "\b", true},
-      {"delete", {}, ExtendedKey(kScanDel), true},
-      {"insert", {}, ExtendedKey(kScanIns), true},
-      {"shift-tab", {}, ExtendedKey(kScanShiftTab), true},
-      {"alt-x", {}, ExtendedKey(45), true},
-      {"F11 (outside F1..F10)", {}, ExtendedKey(133), true},
+      {"tab", {}, kTab, true},
+      {"a letter", {}, Key::Character('a'), true},
+      {"backspace", {}, kBackspace, true},
+      {"delete", {}, Key::Extended(kScanDel), true},
+      {"insert", {}, Key::Extended(kScanIns), true},
+      {"shift-tab", {}, Key::Extended(kScanShiftTab), true},
+      {"alt-x", {}, Key::Extended(45), true},
+      {"F11 (outside F1..F10)", {}, Key::Extended(133), true},
       // Keys with Shift, Ctrl or Alt, as the terminal sends them, are other extended keys.
       {"shift-F1", {}, FromTerminal("\x1b[1;2P"), true},
       {"ctrl-F5", {}, FromTerminal("\x1b[15;5~"), true},
@@ -290,7 +290,7 @@ TEST_F(MenuLoopTest, EachKeysResponseReachesTheScreenInOneFlush) {
       {{kDown}, [&] { EXPECT_EQ(console_->flushes - mark, 1); mark = console_->flushes; }},
       {{kDown, kDown}, [&] { EXPECT_EQ(console_->flushes - mark, 2); mark = console_->flushes; }},
       {{kPgDn, kDown}, [&] { EXPECT_EQ(console_->flushes - mark, 2); mark = console_->flushes; }},
-      {{"a"}, [&] { EXPECT_EQ(console_->flushes - mark, 1); }},
+      {{Key::Character('a')}, [&] { EXPECT_EQ(console_->flushes - mark, 1); }},
   }));
 }
 
@@ -405,7 +405,7 @@ TEST_F(MenuLoopTest, SpaceShowsTheStatusPanelAndRestoresRowThree) {
          row3 = console_->RowBytes(3);
          colours3 = console_->ColourRuns(3, 1, 80);
        }},
-      {{kDown, " ", "x", "y", "z"}, [&] {
+      {Keys({kDown, " xyz"}), [&] {
          EXPECT_EQ(console_->RowBytes(3), row3);
          EXPECT_EQ(console_->ColourRuns(3, 1, 80), colours3);
          EXPECT_EQ(Top().cursorItem, 2);

@@ -11,23 +11,13 @@
 
 namespace quendril::testing {
 
-std::vector<std::string> Times(const std::string& key, int count) {
-  return std::vector<std::string>(static_cast<size_t>(count), key);
-}
-
-std::vector<std::string> Keys(std::initializer_list<std::vector<std::string>> parts) {
-  std::vector<std::string> keys;
-  for (const auto& part : parts) keys.insert(keys.end(), part.begin(), part.end());
-  return keys;
-}
-
 void MenuLoopTest::TearDown() {
   SetFreeMemoryMeasure(nullptr);
   QuendrilTest::TearDown();
 }
 
 void MenuLoopTest::StartScreen() {
-  gStore.screenImage.assign(static_cast<size_t>(gSettings.rows) + 1, std::string());
+  gStore.screenImage.assign(static_cast<size_t>(gSettings.rows) + 1, DisplayText());
   if (gStore.selections[0].path.empty()) gStore.selections[0].path = "Main Menu";
   DrawDesktop();
   gStore.depth = 0;

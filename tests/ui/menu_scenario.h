@@ -10,31 +10,15 @@
 #include "core/store.h"
 #include "core/console.h"
 #include "support/fixture.h"
+#include "support/keys.h"
 #include "support/menu_model.h"
 
 namespace quendril::testing {
 
-/// Key texts used by the tests.
-inline const std::string kUp = ExtendedKey(kScanUp);
-inline const std::string kDown = ExtendedKey(kScanDown);
-inline const std::string kPgUp = ExtendedKey(kScanPgUp);
-inline const std::string kPgDn = ExtendedKey(kScanPgDn);
-inline const std::string kHome = ExtendedKey(kScanHome);
-inline const std::string kEnd = ExtendedKey(kScanEnd);
-inline const std::string kLeft = ExtendedKey(kScanLeft);
-inline const std::string kRight = ExtendedKey(kScanRight);
-inline const std::string kEsc = "\x1b";
-inline const std::string kEnter = "\r";
-
-/// `count` copies of `key`.
-std::vector<std::string> Times(const std::string& key, int count);
-/// The keys of several lists, one after the other.
-std::vector<std::string> Keys(std::initializer_list<std::vector<std::string>> parts);
-
 /// What the loop does when it next waits: type keys and/or move the mouse;
 /// `check` runs when the loop waits again after that input.
 struct LoopStep {
-  std::vector<std::string> keys;
+  std::vector<Key> keys;
   std::function<void()> check;
   std::function<void()> mouse;
 };

@@ -38,9 +38,9 @@ TEST_F(MouseTest, SetUpCentresThePointerForgetsClicksAndSwitchesOn) {
     EXPECT_EQ(mouse_.PendingPresses(button), 0);
     EXPECT_EQ(mouse_.PendingReleases(button), 0);
   }
-  std::string key = "junk";
+  Key key = Key::Character('j');  // junk: the poll sets the key
   MouseToKey(key);
-  EXPECT_EQ(key, "") << "clicks before the set-up are forgotten";
+  EXPECT_EQ(key, Key()) << "clicks before the set-up are forgotten";
   EXPECT_EQ(gSettings.mouseFlag, 1);
 }
 
@@ -57,7 +57,7 @@ TEST_F(MouseTest, WithoutMouseSupportTheMouseStaysOff) {
 // One poll: what happens to the mouse before it, and what the poll gives.
 struct Poll {
   std::function<void(MemoryMouse&)> before;
-  std::string key;
+  Key key;
   int tracked;
 };
 
@@ -76,7 +76,7 @@ std::function<void(MemoryMouse&)> Clicks(std::vector<int> buttons) {
     for (int b : buttons) m.Click(b);
   };
 }
-std::vector<Poll> Repeated(int count, const std::string& key, int firstTracked, int step) {
+std::vector<Poll> Repeated(int count, Key key, int firstTracked, int step) {
   std::vector<Poll> polls;
   for (int i = 0; i < count; ++i) polls.push_back({nullptr, key, firstTracked + i * step});
   return polls;
@@ -88,29 +88,29 @@ std::vector<Poll> Join(std::initializer_list<std::vector<Poll>> parts) {
 }
 
 TEST_F(MouseTest, PollSequencesGiveKeys) {
-  const std::string up = ExtendedKey(kScanUp), down = ExtendedKey(kScanDown);
+  const Key up = kUp, down = kDown, none;
   const std::vector<PollCase> cases = {
-      {"resting on row 12", {{nullptr, "", 12}, {nullptr, "", 12}}},
+      {"resting on row 12", {{nullptr, none, 12}, {nullptr, none, 12}}},
       {"moving down three rows",
-       {{To(15), down, 13}, {nullptr, down, 14}, {nullptr, down, 15}, {nullptr, "", 15}}},
-      {"moving up two rows", {{To(10), up, 11}, {nullptr, up, 10}, {nullptr, "", 10}}},
+       {{To(15), down, 13}, {nullptr, down, 14}, {nullptr, down, 15}, {nullptr, none, 15}}},
+      {"moving up two rows", {{To(10), up, 11}, {nullptr, up, 10}, {nullptr, none, 10}}},
       {"12 to 1 in one move: eleven Ups",
-       Join({{{To(1), up, 22}}, Repeated(10, up, 21, -1), {{nullptr, "", 12}}})},
+       Join({{{To(1), up, 22}}, Repeated(10, up, 21, -1), {{nullptr, none, 12}}})},
       {"12 to 25 in one move: eleven Downs",
-       Join({{{To(25), down, 2}}, Repeated(10, down, 3, 1), {{nullptr, "", 12}}})},
+       Join({{{To(25), down, 2}}, Repeated(10, down, 3, 1), {{nullptr, none, 12}}})},
       {"resting at 20, then to 1: twelve Ups",
-       Join({{{To(20), down, 13}}, Repeated(7, down, 14, 1), {{nullptr, "", 20}},
-             {{To(1), up, 23}}, Repeated(11, up, 22, -1), {{nullptr, "", 12}}})},
+       Join({{{To(20), down, 13}}, Repeated(7, down, 14, 1), {{nullptr, none, 20}},
+             {{To(1), up, 23}}, Repeated(11, up, 22, -1), {{nullptr, none, 12}}})},
       {"a left click while moving gives Enter and counts the motion",
-       {{[](MemoryMouse& m) { m.MoveTo(14, 40); m.Click(0); }, "\r", 13}, {nullptr, down, 14},
-        {nullptr, "", 14}}},
+       {{[](MemoryMouse& m) { m.MoveTo(14, 40); m.Click(0); }, kEnter, 13}, {nullptr, down, 14},
+        {nullptr, none, 14}}},
       {"several clicks between polls are one key",
-       {{Clicks({kLeft, kLeft, kLeft}), "\r", 12}, {nullptr, "", 12}}},
+       {{Clicks({kLeft, kLeft, kLeft}), kEnter, 12}, {nullptr, none, 12}}},
       {"both buttons with the latch set give Escape",
-       {{nullptr, "", 12}, {Clicks({kLeft, kRight}), "\x1b", 12}, {nullptr, "", 12}}},
+       {{nullptr, none, 12}, {Clicks({kLeft, kRight}), kEsc, 12}, {nullptr, none, 12}}},
       {"right click while moving with the latch set gives Escape",
-       {{nullptr, "", 12}, {[](MemoryMouse& m) { m.MoveTo(14, 40); m.Click(1); }, "\x1b", 13}}},
-      {"horizontal motion is ignored", {{[](MemoryMouse& m) { m.MoveTo(12, 1); }, "", 12}}},
+       {{nullptr, none, 12}, {[](MemoryMouse& m) { m.MoveTo(14, 40); m.Click(1); }, kEsc, 13}}},
+      {"horizontal motion is ignored", {{[](MemoryMouse& m) { m.MoveTo(12, 1); }, none, 12}}},
   };
   for (const PollCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -120,7 +120,7 @@ TEST_F(MouseTest, PollSequencesGiveKeys) {
     for (size_t i = 0; i < c.polls.size(); ++i) {
       const Poll& poll = c.polls[i];
       if (poll.before) poll.before(mouse_);
-      std::string key = "junk";
+      Key key = Key::Character('j');  // junk: each poll sets the key
       MouseToKey(key);
       EXPECT_EQ(key, poll.key) << "poll " << i;
       EXPECT_EQ(gSettings.mouseRow, poll.tracked) << "poll " << i;
@@ -137,7 +137,7 @@ TEST_F(MouseTest, JumpToAnEdgePutsThePointerBackOnRow12) {
     mouse_ = MemoryMouse();
     MouseSetUp();
     mouse_.MoveTo(edge, 70);
-    std::string key;
+    Key key;
     MouseToKey(key);
     ASSERT_EQ(mouse_.set_positions.size(), 2u);
     EXPECT_EQ(mouse_.set_positions[1], kCentre);
@@ -153,9 +153,9 @@ TEST_F(MouseTest, RightClickBeforeTheLatchSwitchesTheMouseOffForGood) {
   MouseSetUp();
   mouse_.Click(kRight);
   mouse_.MoveTo(15, 40);
-  std::string key = "junk";
+  Key key = Key::Character('j');  // junk: the poll sets the key
   MouseToKey(key);
-  EXPECT_EQ(key, "");
+  EXPECT_EQ(key, Key());
   EXPECT_EQ(gSettings.mouseFlag, 0);
   EXPECT_EQ(gSettings.mouseLatch, 0);
 
@@ -163,7 +163,7 @@ TEST_F(MouseTest, RightClickBeforeTheLatchSwitchesTheMouseOffForGood) {
   MenuModel::Flat(5);
   StartScreen();
   int reads = mouse_.position_reads;
-  ASSERT_TRUE(RunLoop({{{ExtendedKey(kScanDown)}, [&] {
+  ASSERT_TRUE(RunLoop({{{Key::Extended(kScanDown)}, [&] {
                          EXPECT_EQ(Top().cursorItem, 2);
                          EXPECT_EQ(mouse_.position_reads, reads);
                        }}}));
@@ -221,7 +221,7 @@ TEST_F(MouseTest, TheLoopFollowsThePointerAndTakesClicksAsEnterAndEscape) {
 // keyboard read and hands them to the mouse driver there.
 class ReportingConsole : public MemoryConsole {
  public:
-  std::string PollKey() override {
+  Key PollKey() override {
     for (auto& report : reports) report();
     reports.clear();
     return MemoryConsole::PollKey();

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/machine.h"
+#include "screen/screen_image.h"
 #include "ui/menu_scenario.h"
 
 namespace quendril::testing {
@@ -117,6 +119,22 @@ TEST_F(StatusPanelTest, AFigureTooWideForItsFieldIsRestoredWhereverItReached) {
   ASSERT_EQ(pages.size(), 3u);
   EXPECT_EQ(pages[0], "         %1,953,125K Available");
   EXPECT_EQ(console_->RowBytes(3), row3) << "the box border under the pushed text comes back";
+  EXPECT_EQ(console_->ColourRuns(3, 1, 80), colours3);
+}
+
+// Characters of several bytes each before and under the panel: what comes
+// back is counted in columns, so every character returns whole, in its cell.
+TEST_F(StatusPanelTest, UnicodeUnderThePanelComesBackWhole) {
+  MenuModel::Flat(1);
+  StartScreen();
+  SetFreeMemoryMeasure(+[] { return 41234.0; });
+  console_->SetColours(13, 1);  // the header box's own
+  console_->MoveCursor(3, 40);
+  PutText(ToDisplayText("été 漢字 q\u0301 über 漢", TextEncoding::kUtf8));
+  const std::string row3 = console_->RowText(3);
+  const std::string colours3 = console_->ColourRuns(3, 1, 80);
+  ASSERT_EQ(Pages(nullptr).size(), 3u);
+  EXPECT_EQ(console_->RowText(3), row3);
   EXPECT_EQ(console_->ColourRuns(3, 1, 80), colours3);
 }
 

@@ -1,0 +1,113 @@
+// The terminal console's one grid of what the terminal is to show: for each
+// cell of the program's screen the display-text unit written there, its
+// colours, and what the terminal is sent for it. The console writes the grid;
+// the output layer reads it and sends what differs from what the terminal
+// shows. How a written unit becomes a cell (CellUnit) is the rule the
+// in-memory console of the tests keeps its cells by, too.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "core/console.h"
+
+namespace quendril {
+
+/// The most bytes of a character and its marks that one cell sends.
+constexpr std::size_t kGlyphBytes = 15;
+
+/// One display-text unit as a cell keeps it, in the cell itself: its marker
+/// and as much of a character and its marks as the terminal is ever sent, so
+/// that a screen of cells takes no memory of its own for the text. A unit cut
+/// short (at a character's start) is a unit of its own shorter length.
+class CellUnit {
+ public:
+  CellUnit(std::string_view unit = " ") { assign(unit); }
+  /// Keeps `unit` (one unit of a display text), cut where it is longer.
+  void assign(std::string_view unit);
+  operator std::string_view() const { return {bytes_, size_}; }
+  std::size_t size() const { return size_; }
+  char operator[](std::size_t at) const { return bytes_[at]; }
+  /// What ReadCell answers for the cell: the code-page-437 code, or
+  /// kUnicodeCell for a Unicode character or the right half of a wide one.
+  int Code() const;
+
+ private:
+  char bytes_[2 + kGlyphBytes];  // the marker's two bytes and what the output sends
+  unsigned char size_ = 0;
+};
+
+/// A glyph as the terminal is sent it: its bytes (a character and a few
+/// marks), the columns it takes (2 for a wide character with its right half,
+/// 0 for that right half), and whether it comes from the alternate set.
+struct SentGlyph {
+  char bytes[kGlyphBytes] = {' '};
+  std::uint8_t size = 1;
+  std::uint8_t width = 1;
+  bool alternate = false;
+};
+
+/// How a cell looks on the terminal: colours in the terminal's numbers (-1
+/// for the terminal's own), bold and reverse video.
+struct CellLook {
+  std::int8_t fg = -1, bg = -1;
+  bool bold = false, reverse = false;
+  bool operator==(const CellLook&) const = default;
+};
+
+/// What the terminal is sent for one cell, and what it shows there.
+struct SentCell {
+  SentGlyph glyph;
+  CellLook look;
+  // Compared as bytes (no padding, and the glyph's bytes past its size are
+  // always zero): the output compares every cell of every changed row.
+  bool operator==(const SentCell& other) const { return std::memcmp(this, &other, sizeof(SentCell)) == 0; }
+};
+static_assert(sizeof(SentCell) == kGlyphBytes + 3 + 4 && std::has_unique_object_representations_v<SentCell>);
+
+/// One cell of the grid: what the program wrote there, in PC colours, and
+/// what the terminal is sent for it.
+struct GridCell {
+  CellUnit unit;
+  std::uint8_t fg = 7, bg = 0;
+  SentCell sent;
+};
+
+class TerminalGrid {
+ public:
+  /// `rows` by `columns` cells, each `blank`, every row changed.
+  void Reset(int rows, int columns, const GridCell& blank);
+  int Rows() const { return rows_; }
+  int Columns() const { return columns_; }
+  /// The cell at the 0-based `row` and `column`, both in range.
+  GridCell& At(int row, int column) { return cells_[static_cast<std::size_t>(row * columns_ + column)]; }
+  const GridCell& At(int row, int column) const { return cells_[static_cast<std::size_t>(row * columns_ + column)]; }
+  /// Sets what a cell sends; a change marks its row for the output.
+  void SetSent(int row, int column, const SentCell& sent) {
+    SentCell& old = At(row, column).sent;
+    if (old == sent) return;
+    old = sent;
+    changed_[static_cast<std::size_t>(row)] = 1;
+  }
+  /// Every cell becomes `blank`, every row changed.
+  void Fill(const GridCell& blank);
+  /// What the program wrote moves up one row and `blank`'s unit and colours
+  /// fill the bottom row. What each cell sends stays in place, as the
+  /// terminal still shows it, until the console sets it again.
+  void ScrollUp(const GridCell& blank);
+  /// Whether a cell of `row` sends something new since the last TakeChanges.
+  bool RowChanged(int row) const { return changed_[static_cast<std::size_t>(row)] != 0; }
+  /// Forgets which rows changed: the output has taken them in.
+  void TakeChanges();
+
+ private:
+  int rows_ = 0, columns_ = 0;
+  std::vector<GridCell> cells_;
+  std::vector<std::uint8_t> changed_;
+};
+
+}  // namespace quendril
