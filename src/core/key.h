@@ -31,6 +31,13 @@ constexpr int kScanCtrlF1 = 94;
 constexpr int kScanAltF1 = 104;
 constexpr int kScanOtherModified = 255;
 
+// Ordinary keys that the program acts on, by their code-page-437 codes.
+constexpr unsigned char kKeyBackspace = 8;
+constexpr unsigned char kKeyTab = 9;
+constexpr unsigned char kKeyEnter = 13;
+constexpr unsigned char kKeyEscape = 27;
+constexpr unsigned char kKeySpace = 32;
+
 class Key {
  public:
   enum class Kind { kNone, kCharacter, kExtended, kUnicode };

@@ -148,11 +148,8 @@ DisplayText EditField(const DisplayText& text, int row, int column, int width, b
     DrawField(field, row, column);
     SetColours(console, kNormalColours);
     if (shape_pending) {
-      if (gSettings.insertMode) {
-        console.SetCursorShape(12, 13);
-      } else {
-        console.SetCursorShape(4, 9);
-      }
+      const CursorShape shape = gSettings.insertMode ? kInsertCursor : kOverwriteCursor;
+      console.SetCursorShape(shape.start, shape.stop);
       shape_pending = false;
     }
     console.Locate(row, column + static_cast<int>(field.cursor), true);
@@ -164,11 +161,11 @@ DisplayText EditField(const DisplayText& text, int row, int column, int width, b
       finished = ExtendedKeyEffect(field, key.scan(), shape_pending);
     } else if (key.IsCharacter()) {
       const unsigned char c = key.character();
-      if (c == 27 || c == 13 || c == 9) {
+      if (c == kKeyEscape || c == kKeyEnter || c == kKeyTab) {
         finished = true;
-      } else if (c == 8) {
+      } else if (c == kKeyBackspace) {
         Backspace(field);
-      } else if (c >= 32) {
+      } else if (c >= kKeySpace) {
         TypeCharacter(field, DisplayText::FromCp437(std::string(1, static_cast<char>(c))));
       }  // other control characters are ignored
     } else if (key.IsUnicode()) {

@@ -162,8 +162,11 @@ void BlankBottomRow() {
 
 void ShowStatusLine(const std::string& name) {
   Console& console = TheConsole();
-  console.MoveCursor(gSettings.rows, 23);
-  console.Write(DisplayText::FromCp437(Repeat(' ', 40)));
+  // The name after "Loading information..." (22 columns); 40 blanks clear
+  // the longest name shown before it.
+  constexpr int kNameColumn = 23, kNameRoom = 40;
+  console.MoveCursor(gSettings.rows, kNameColumn);
+  console.Write(DisplayText::FromCp437(Repeat(' ', kNameRoom)));
   console.Locate(gSettings.rows, 1, true);
   console.Write("Loading information..." + NameToDisplay(name) + "...");
   console.Flush();

@@ -60,9 +60,9 @@ void DrawHeaderBox() {
   for (int row = kHeaderFirstRow + 1; row < kHeaderLastRow; ++row) {
     PutAt(row, 1, BoxRow(box.vertical, blanks, box.vertical));
   }
-  PutAt(2, 4, kProductLine);
-  PutAt(3, 4, kTagLine);
-  PutAt(3, 59, kCopyrightLine);
+  PutAt(kProductRow, kHeaderTextColumn, kProductLine);
+  PutAt(kTagRow, kHeaderTextColumn, kTagLine);
+  PutAt(kTagRow, kCopyrightColumn, kCopyrightLine);
   PutAt(kHeaderLastRow, 1, BoxRow(box.bottomLeft, line, box.bottomRight));
 }
 

@@ -39,13 +39,13 @@ int RandomOffset(int range) {
 // It moves down only where its shadow row still stays above the note line
 // (on 25 rows or more that is every row below 9), otherwise up.
 void PlaceWindow(MenuWindow& window) {
-  int t = 6 + RandomOffset(gSettings.rows - 21);
+  int t = kWindowFirstTopRow + RandomOffset(gSettings.rows - kWindowRowsTaken);
   if (t == gStore.windows[static_cast<size_t>(gStore.depth - 1)].topRow) {
     const bool shadowAboveNote = t + 1 + kShadowRow < NoteRow();
-    t += t < 9 && shadowAboveNote ? 1 : -1;
+    t += t < kWindowMoveDownBelow && shadowAboveNote ? 1 : -1;
   }
   window.topRow = t;
-  window.leftColumn = 2 + RandomOffset(gSettings.cols - window.width - 7);
+  window.leftColumn = kWindowFirstLeftColumn + RandomOffset(gSettings.cols - window.width - kWindowColumnsTaken);
 }
 
 // A frame row: its left corner or edge, w + 2 fill characters and its right one.

@@ -52,6 +52,19 @@ inline constexpr int kClockEndColumn = 78;  // the clock's text ends just left o
 inline constexpr int kStatusPanelRow = 3;
 inline constexpr int kStatusPanelColumn = 51;
 inline constexpr int kStatusPanelLastColumn = 77;
+// The header's texts: the product line on the clock's row, the tag line and
+// the copyright line on the status panel's row.
+inline constexpr int kHeaderTextColumn = 4;
+inline constexpr int kProductRow = kClockRow;
+inline constexpr int kTagRow = kStatusPanelRow;
+inline constexpr int kCopyrightColumn = 59;
+
+// The cursor's shapes by start and stop scan line: insert and overwrite.
+struct CursorShape {
+  int start, stop;
+};
+inline constexpr CursorShape kInsertCursor{12, 13};
+inline constexpr CursorShape kOverwriteCursor{4, 9};
 
 // The two bottom rows: the highlighted item's note above the function-key bar.
 inline int NoteRow() { return gSettings.rows - 1; }
@@ -69,6 +82,17 @@ inline constexpr int kShadowRow = kWindowBottomRow + 1;
 inline constexpr int kItemColumn = 2;
 inline constexpr int kShadowColumn = 4;  // right of the inner width
 static_assert(kShadowRow + 1 == kSavedRows, "a window saves the rows under its frame and its shadow");
+
+// Where a window goes: its top row from kWindowFirstTopRow on, in a range of
+// rows - kWindowRowsTaken rows (the header box above, its frame, shadow and
+// the two bottom rows below); its left column from kWindowFirstLeftColumn on,
+// in a range of cols - w - kWindowColumnsTaken columns. A window that drew the
+// row of the window below moves down when it is above kWindowMoveDownBelow.
+inline constexpr int kWindowFirstTopRow = 6;
+inline constexpr int kWindowRowsTaken = 21;
+inline constexpr int kWindowFirstLeftColumn = 2;
+inline constexpr int kWindowColumnsTaken = 7;
+inline constexpr int kWindowMoveDownBelow = 9;
 
 // Page Up and Page Down move by one row less than a window shows, so that a
 // page keeps one item of the previous page in view.

@@ -199,8 +199,8 @@ InputEvent DecodeInput(std::string_view bytes, bool utf8, bool final, bool any_c
     if (bytes[1] == 'O') return DecodeSs3(bytes, final);
     return KeyEvent(Key::Character(kEsc), 1);  // Escape; what follows is read as typed
   }
-  if (b == 127 || b == 8) return KeyEvent(Key::Character(8), 1);
-  if (b == 13 || b == 10) return KeyEvent(Key::Character(13), 1);
+  if (b == 127 || b == kKeyBackspace) return KeyEvent(Key::Character(kKeyBackspace), 1);
+  if (b == kKeyEnter || b == '\n') return KeyEvent(Key::Character(kKeyEnter), 1);
   if (b == 12) return Simple(InputEvent::kRepaint, 1);
   if (b == 0) return Simple(InputEvent::kIgnored, 1);
   if (b < 128) return KeyEvent(Key::Character(b), 1);

@@ -21,10 +21,6 @@ namespace quendril {
 
 namespace {
 
-constexpr char kEscape = 27;
-constexpr char kEnter = 13;
-constexpr char kSpace = 32;
-
 MenuWindow& TopWindow() { return gStore.windows[gStore.depth]; }
 Menu& CurrentMenu() { return gStore.menus[gStore.currentMenu]; }
 
@@ -161,7 +157,7 @@ void GoEnd() {
 // Acts on an ordinary key; true when the loop is to end.
 bool ActOnOrdinaryKey(unsigned char key) {
   switch (key) {
-    case kEscape:
+    case kKeyEscape:
       if (gStore.currentMenu > 1) {
         CloseMenuWindow();
       } else if (gSettings.noEscape) {
@@ -170,7 +166,7 @@ bool ActOnOrdinaryKey(unsigned char key) {
         return true;
       }
       return false;
-    case kEnter: {
+    case kKeyEnter: {
       int value = HighlightedValue();
       if (value == 0) {
         Beep();
@@ -181,7 +177,7 @@ bool ActOnOrdinaryKey(unsigned char key) {
       }
       return false;
     }
-    case kSpace:
+    case kKeySpace:
       ShowStatusPanel();
       return false;
     default:

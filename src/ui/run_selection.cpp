@@ -72,35 +72,51 @@ bool RunFunctionKey(int key) {
   return true;
 }
 
+namespace {
+
+// The password bar on the note row: shade, a bracketed space of
+// kBarInside columns, shade; the prompt and the field inside the brackets.
+constexpr int kBarShade = 14;                  // shade columns on each side
+constexpr int kBarInside = 50;                 // columns between the brackets
+constexpr int kBarOpen = kBarShade + 1;        // the "[" column
+constexpr int kBarFirstInside = kBarOpen + 1;  // the first column inside
+constexpr int kPromptColumn = 17;
+constexpr int kFieldColumn = 45;
+constexpr int kFieldWidth = 20;
+constexpr int kInvalidColumn = 22;  // "Oops, Invalid Password!"
+
+}  // namespace
+
 bool AskSelectionPassword(const DisplayText& password, TextEncoding encoding) {
   Console& console = TheConsole();
   const int row = NoteRow();
   console.MoveCursor(row, 1);
   SetColours(console, kShadeColours);
-  console.Write(DisplayText::FromCp437(Repeat(kShade, 14) + "[" + std::string(50, ' ') + "]" + Repeat(kShade, 14)));
-  console.MoveCursor(row, 17);
+  console.Write(DisplayText::FromCp437(Repeat(kShade, kBarShade) + "[" + std::string(kBarInside, ' ') + "]" +
+                                       Repeat(kShade, kBarShade)));
+  console.MoveCursor(row, kPromptColumn);
   console.ShowCursor(true);
   console.Write("Please type your password:  ");
 
-  const DisplayText typed = EditField("", row, 45, 20, encoding == TextEncoding::kUtf8);
+  const DisplayText typed = EditField("", row, kFieldColumn, kFieldWidth, encoding == TextEncoding::kUtf8);
   if (PasswordMatches(typed, password, encoding)) {
     console.ShowCursor(false);
     return true;
   }
   if (!typed.empty()) {
     SetColours(console, kNormalColours);  // what the field leaves, set again so the blanks never depend on it
-    console.MoveCursor(row, 16);
-    console.Write(DisplayText::FromCp437(std::string(50, ' ')));
+    console.MoveCursor(row, kBarFirstInside);
+    console.Write(DisplayText::FromCp437(std::string(kBarInside, ' ')));
     SetColours(console, kAlertColours);
-    console.MoveCursor(row, 22);
+    console.MoveCursor(row, kInvalidColumn);
     console.ShowCursor(true);
     console.Bell();
     console.Write("Oops, Invalid Password!  <Press a key>");
     WaitForKey(console);
   }
   SetColours(console, kShadeColours);
-  console.MoveCursor(row, 15);
-  console.Write(DisplayText::FromCp437(Repeat(kShade, 52)));
+  console.MoveCursor(row, kBarOpen);
+  console.Write(DisplayText::FromCp437(Repeat(kShade, kBarInside + 2)));  // the brackets and what they held
   console.ShowCursor(false);
   console.Flush();
   return false;
