@@ -121,7 +121,7 @@ void UseSilentConsole() {
 
 bool TreeIsFull() {
   return gStore.selectionCount == kSelections && gStore.menuCount == kSubmenus + 1 &&
-         gStore.selections[kMaxSelections].path.size() > 2;
+         gStore.selections[kMaxSelections].path.Units().size() > 2;
 }
 
 void LoadSortAndBuildTree(benchmark::State& state, const SetTexts& texts) {
@@ -151,7 +151,7 @@ MenuStore UnsortedTable(const SetTexts& texts) {
     Selection& s = store.selections[static_cast<size_t>(++store.selectionCount)];
     s.fullPath = "\\" + std::string(texts.submenu) + std::to_string(100 + n % kSubmenus) + "\\" + texts.selection +
                  std::to_string(1000 + n);
-    s.path = ToDisplayText(s.fullPath, encoding).Units();
+    s.path = ToDisplayText(s.fullPath, encoding);
     s.note = ToDisplayText("Runs program " + std::to_string(n) + texts.note, encoding);
     s.fileIndex = 1 + f;
     }

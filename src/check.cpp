@@ -2,7 +2,6 @@
 // console, the findings they note, and the tree printed as text.
 #include "check.h"
 
-#include "core/cp437.h"
 #include "core/display_text.h"
 #include "core/dos_names.h"
 #include "core/error_trap.h"
@@ -172,11 +171,11 @@ void PrintMenu(int menu, int depth, std::string& out) {
     const int item = m.items[static_cast<size_t>(i)];
     const Selection& entry = gStore.selections[static_cast<size_t>(item)];
     if (item > gStore.selectionCount) {
-      out += indent + DisplayTextToUtf8(entry.path) + '\n';
+      out += indent + entry.path.ToUtf8() + '\n';
       if (int sub = SubmenuOf(menu, item); sub != 0) PrintMenu(sub, depth + 1, out);
       continue;
     }
-    out += indent + DisplayTextToUtf8(entry.path) + (entry.password.empty() ? "" : "  [password]") + "  " +
+    out += indent + entry.path.ToUtf8() + (entry.password.empty() ? "" : "  [password]") + "  " +
            OutputOf(entry.fileIndex) + '\n';
     if (!entry.note.empty()) out += indent + "    note: " + entry.note.ToUtf8() + '\n';
   }

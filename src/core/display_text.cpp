@@ -353,17 +353,6 @@ DisplayText DisplayText::FromCp437(std::string_view bytes) {
   return DisplayText(std::move(units));
 }
 
-DisplayText DisplayText::FromUnits(std::string units) {
-  if (units.find('\0') == std::string::npos) return DisplayText(std::move(units));
-  std::string whole;
-  for (size_t at = 0; at < units.size(); at += UnitLength(units, at)) {
-    const size_t length = UnitLength(units, at);
-    whole.append(units, at, length);
-    if (length == 1 && units[at] == '\0') whole += '\0';
-  }
-  return DisplayText(std::move(whole));
-}
-
 std::string DisplayText::ToUtf8() const { return DisplayTextToUtf8(units_); }
 
 DisplayText DisplayText::UpperCaseLetters() const {
@@ -422,7 +411,10 @@ std::string SliceColumns(std::string_view text, int from, int count) {
   return std::string(text.substr(start, end - start));
 }
 
-int CompareDisplayTexts(std::string_view a, std::string_view b, bool collapse_separators) {
+namespace {
+
+// The menu order of CompareDisplayTexts, key by key.
+int CompareUnits(std::string_view a, std::string_view b, bool collapse_separators) {
   // The units both texts share byte for byte give the same keys: start after
   // them. A unit counts as shared when every byte that decides its length is.
   const size_t n = std::min(a.size(), b.size());
@@ -446,8 +438,25 @@ int CompareDisplayTexts(std::string_view a, std::string_view b, bool collapse_se
   }
 }
 
-std::string FoldCaseForMatching(std::string_view display) {
-  std::string utf8 = DisplayTextToUtf8(display);
+}  // namespace
+
+int CompareDisplayTexts(const DisplayText& a, const DisplayText& b, bool collapse_separators) {
+  const std::string_view x = a.Units(), y = b.Units();
+  if (!collapse_separators) {
+    // Up to the first difference or NUL every unit is one byte: when the
+    // texts differ there in one-byte units, or one ends, their bytes decide.
+    const size_t n = std::min(x.size(), y.size());
+    size_t m = 0;
+    while (m < n && x[m] == y[m] && x[m] != '\0') ++m;
+    if (m == n) return x.size() == y.size() ? 0 : x.size() < y.size() ? -1 : 1;
+    const auto p = static_cast<unsigned char>(x[m]), q = static_cast<unsigned char>(y[m]);
+    if (p != q && p != 0 && q != 0) return p < q ? -1 : 1;
+  }
+  return CompareUnits(x, y, collapse_separators);
+}
+
+std::string FoldCaseForMatching(const DisplayText& display) {
+  std::string utf8 = display.ToUtf8();
   utf8proc_uint8_t* folded = nullptr;
   utf8proc_ssize_t length =
       utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(utf8.data()), static_cast<utf8proc_ssize_t>(utf8.size()),

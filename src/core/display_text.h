@@ -127,23 +127,26 @@ std::string LastColumns(std::string_view text, int width);
 /// Columns `from` (0-based) to `from + count - 1` as they stand, unit by unit.
 std::string SliceColumns(std::string_view text, int from, int count);
 
+class DisplayText;
+
 /// Orders display texts: unit by unit, code-page-437 characters by their byte
 /// (0 to 255), then every Unicode character by its code points above them;
 /// ASCII is the same in both, and a text that is a prefix of another sorts
 /// first. For texts of code page 437 alone this is plain byte order. With
 /// `collapse_separators` a run of "\" counts as one. Returns <0, 0 or >0.
-int CompareDisplayTexts(std::string_view a, std::string_view b, bool collapse_separators = false);
+int CompareDisplayTexts(const DisplayText& a, const DisplayText& b, bool collapse_separators = false);
 
 /// The display text as UTF-8 characters with their case folded away (Unicode
 /// case folding, NFC), for comparing passwords of UTF-8 files;
 /// code-page-437 bytes count as the characters they show.
-std::string FoldCaseForMatching(std::string_view display);
+std::string FoldCaseForMatching(const DisplayText& display);
 
 /// A display text: the units above, each one screen cell, held so that no
 /// byte string becomes one unawares. It is made from code-page-437 bytes
 /// (FromCp437, or a string literal for the program's own texts), from a
-/// file's text (ToDisplayText) or from a name (NameToDisplay); joining two
-/// never merges a unit, and `==` agrees with the menu order of `<=>`.
+/// file's text (ToDisplayText), from a name (NameToDisplay) or from the units
+/// of another between two places (UnitsBetween); joining two never merges a
+/// unit, and `==` agrees with the menu order of `<=>`.
 class DisplayText {
  public:
   /// Walks a text unit by unit; each unit is its bytes.
@@ -177,9 +180,6 @@ class DisplayText {
   DisplayText(const char (&literal)[N]) : DisplayText(FromCp437(std::string_view(literal, std::strlen(literal)))) {}
   /// The display text of code-page-437 bytes, each its own character.
   static DisplayText FromCp437(std::string_view bytes);
-  /// Bytes already in units (what ToDisplayText or Units() gave), taken as
-  /// they are; a lone NUL in them is made NUL NUL.
-  static DisplayText FromUnits(std::string units);
 
   /// The units' bytes, for the console layer that puts them into cells.
   const std::string& Units() const& { return units_; }
@@ -198,6 +198,16 @@ class DisplayText {
   DisplayText LastColumns(int width) const { return DisplayText(quendril::LastColumns(units_, width)); }
   /// Columns `from` (0-based) to `from + count - 1`, unit by unit as they stand.
   DisplayText Slice(int from, int count) const { return DisplayText(SliceColumns(units_, from, count)); }
+  /// The units from byte `from` up to byte `to` of Units(). Both must stand
+  /// between units, as the place of a "\" found in Units() and the place
+  /// after it do: a "\" is always a unit of its own.
+  DisplayText UnitsBetween(size_t from, size_t to) const& { return DisplayText(units_.substr(from, to - from)); }
+  /// UnitsBetween, cutting this text's own bytes instead of copying them.
+  DisplayText UnitsBetween(size_t from, size_t to) && {
+    units_.erase(to);
+    units_.erase(0, from);
+    return std::move(*this);
+  }
   /// The text with its code-page-437 letters a to z in capitals; a letter
   /// inside a Unicode character stays as it is.
   DisplayText UpperCaseLetters() const;
@@ -211,7 +221,7 @@ class DisplayText {
   friend bool operator==(const DisplayText& a, const DisplayText& b) { return a.units_ == b.units_; }
   /// The menu order of CompareDisplayTexts.
   friend std::strong_ordering operator<=>(const DisplayText& a, const DisplayText& b) {
-    return CompareDisplayTexts(a.units_, b.units_) <=> 0;
+    return CompareDisplayTexts(a, b) <=> 0;
   }
 
  private:

@@ -41,7 +41,7 @@ struct MenuFileEntry {
 };
 
 struct Selection {
-  std::string path;      // path while loading and sorting; the label after the tree build (display text)
+  DisplayText path;      // path while loading and sorting; the label after the tree build
   DisplayText note;      // at most 79 columns
   int fileIndex = 0;     // menu-file entry it was read from; 0 for menu-name entries
   DisplayText password;  // empty when none

@@ -1,8 +1,6 @@
 // Byte-string helpers: blanks, case, ordering and rounding.
 #include "core/text.h"
 
-#include "core/display_text.h"
-
 namespace quendril {
 
 std::string TrimLeft(std::string_view text) {
@@ -41,8 +39,6 @@ int CompareTexts(std::string_view a, std::string_view b) {
   for (size_t i = 0; i < n; ++i) {
     auto x = static_cast<unsigned char>(a[i]);
     auto y = static_cast<unsigned char>(b[i]);
-    // A NUL up to here starts a Unicode character (core/display_text.h).
-    if (x == 0 || y == 0) return CompareDisplayTexts(a, b);
     if (x != y) return x < y ? -1 : 1;
   }
   if (a.size() == b.size()) return 0;

@@ -19,9 +19,9 @@ std::string UpperCase(std::string_view text);
 bool StartsWith(std::string_view text, std::string_view prefix);
 /// True when `text` holds a control byte: one below 32, or 127.
 bool HoldsControlByte(std::string_view text);
-/// Orders texts byte by byte as unsigned values; a prefix sorts first. Texts
-/// holding Unicode characters are ordered as CompareDisplayTexts says, which
-/// for code-page-437 bytes alone is the same order. Returns <0, 0 or >0.
+/// Orders byte strings byte by byte as unsigned values; a prefix sorts first.
+/// Display texts go by their menu order instead (DisplayText's <=>).
+/// Returns <0, 0 or >0.
 int CompareTexts(std::string_view a, std::string_view b);
 /// Takes a real to the nearest integer, a half going to the even neighbour.
 long RoundHalfEven(double value);

@@ -182,7 +182,7 @@ DisplayText EditField(const DisplayText& text, int row, int column, int width, b
 
 bool PasswordMatches(const DisplayText& typed, const DisplayText& password, TextEncoding encoding) {
   if (encoding == TextEncoding::kCp437) return typed.UpperCaseLetters() == password.UpperCaseLetters();
-  return FoldCaseForMatching(typed.Units()) == FoldCaseForMatching(password.Units());
+  return FoldCaseForMatching(typed) == FoldCaseForMatching(password);
 }
 
 }  // namespace quendril

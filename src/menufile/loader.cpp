@@ -202,7 +202,7 @@ void CloseBlock(OpenBlock& block) {
 void SetSelectionPassword(const std::string& line, TextEncoding encoding, const OpenBlock& block, int& password_line) {
   Selection& selection = gStore.selections[static_cast<size_t>(gStore.selectionCount)];
   const DisplayText password = ToDisplayText(DirectiveArgument(line), encoding);
-  const DisplayText path = DisplayText::FromUnits(selection.path);
+  const DisplayText& path = selection.path;
   const int here = TheFindings().line;
   if (StartsWith(block.what.Units(), "F")) {
     NoteFinding(Severity::kWarning, "function keys have no password: this one is the password of " + path + " (line " +
@@ -237,8 +237,7 @@ bool ReadMenuLine(const std::string& raw, MenuFileReading& reading) {
       break;
     case LineKind::kSelection:
       ApplySelectionLine(line, encoding);
-      block = OpenBlock{DisplayText::FromUnits(gStore.selections[static_cast<size_t>(gStore.selectionCount)].path),
-                        place.line, false};
+      block = OpenBlock{gStore.selections[static_cast<size_t>(gStore.selectionCount)].path, place.line, false};
       reading.passwordLine = 0;
       break;
     case LineKind::kDirective:

@@ -168,7 +168,7 @@ void ApplySelectionLine(const std::string& line, TextEncoding encoding) {
   Selection& selection = gStore.selections[static_cast<size_t>(++gStore.selectionCount)];
   selection = Selection{};
   selection.fullPath = line.substr(1);
-  selection.path = ToDisplayText(selection.fullPath, encoding).Units();
+  selection.path = ToDisplayText(selection.fullPath, encoding);
   selection.fileIndex = gStore.currentFile;
   selection.line = TheFindings().line;
 }

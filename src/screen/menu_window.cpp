@@ -20,7 +20,7 @@ namespace {
 MenuWindow& TopWindow() { return gStore.windows[static_cast<size_t>(gStore.depth)]; }
 const Menu& CurrentMenu() { return gStore.menus[static_cast<size_t>(gStore.currentMenu)]; }
 // After the tree build an entry's path is its label, in display-text units.
-DisplayText EntryLabel(int entry) { return DisplayText::FromUnits(gStore.selections[static_cast<size_t>(entry)].path); }
+const DisplayText& EntryLabel(int entry) { return gStore.selections[static_cast<size_t>(entry)].path; }
 
 bool OnScreen(int row, int column) {
   return row >= 1 && row <= gSettings.rows && column >= 1 && column <= gSettings.cols;

@@ -13,7 +13,6 @@
 #include "core/display_text.h"
 #include "core/findings.h"
 #include "core/store.h"
-#include "core/text.h"
 #include "tree/selection_sort.h"
 
 namespace quendril {
@@ -21,8 +20,8 @@ namespace quendril {
 namespace {
 
 constexpr char kSeparator = '\\';
-constexpr char kMenuMarkLeft = 17;
-constexpr char kMenuMarkRight = 16;
+constexpr char kMenuMarkLeft[] = "\x11";
+constexpr char kMenuMarkRight[] = "\x10";
 
 Selection& Entry(int number) { return gStore.selections[static_cast<size_t>(number)]; }
 Menu& MenuAt(int number) { return gStore.menus[static_cast<size_t>(number)]; }
@@ -38,8 +37,8 @@ using NameIndex = std::unordered_map<std::string, int>;
 void CollapseEmptyComponents() {
   for (int i = 1; i <= gStore.selectionCount; ++i) {
     Selection& selection = Entry(i);
-    if (selection.fullPath.empty()) selection.fullPath = selection.path;
-    if (selection.path.find("\\\\") != std::string::npos) selection.path = CollapseSeparators(selection.path);
+    if (selection.fullPath.empty()) selection.fullPath = selection.path.Units();
+    if (selection.path.Units().find("\\\\") != std::string::npos) selection.path = CollapseSeparators(selection.path);
   }
 }
 
@@ -53,7 +52,7 @@ void PlaceAt(int entry) {
 DisplayText MenuPath(int menu) {
   DisplayText path;
   for (int m = menu; MenuAt(m).parentMenu != 0; m = MenuAt(m).parentMenu) {
-    path = "\\" + DisplayText::FromUnits(Entry(MenuAt(m).namingEntry).path) + path;
+    path = "\\" + Entry(MenuAt(m).namingEntry).path + path;
   }
   return path.empty() ? "the root menu" : "the menu " + path;
 }
@@ -64,21 +63,22 @@ DisplayText MenuPath(int menu) {
 int CollectMenuNames(NameIndex& names, std::vector<int>& first) {
   int last = gStore.selectionCount;
   for (int i = 1; i <= gStore.selectionCount; ++i) {
-    const std::string& path = Entry(i).path;
+    const DisplayText& path = Entry(i).path;
+    const std::string_view units = path.Units();
     size_t start = 1;  // after the leading separator
-    for (size_t end = path.find(kSeparator, start); end != std::string::npos;
-         start = end + 1, end = path.find(kSeparator, start)) {
-      std::string name = path.substr(start, end - start);
+    for (size_t end = units.find(kSeparator, start); end != std::string_view::npos;
+         start = end + 1, end = units.find(kSeparator, start)) {
+      std::string name(units.substr(start, end - start));
       if (names.count(name) != 0) continue;
       EnsureRoom(last, kMaxSelections, [&] {
         PlaceAt(i);
         return DecimalText(kMaxSelections) + " selections and menu names, passed at the menu name " +
-               DisplayText::FromUnits(name);
+               path.UnitsBetween(start, end);
       });
       ++last;
       first.push_back(i);
       Entry(last) = Selection{};
-      Entry(last).path = name;
+      Entry(last).path = path.UnitsBetween(start, end);
       names.emplace(std::move(name), last);
     }
   }
@@ -89,7 +89,7 @@ int CollectMenuNames(NameIndex& names, std::vector<int>& first) {
 std::string MenuPrefix(int menu) {
   std::string prefix = "\\";
   for (int m = menu; MenuAt(m).parentMenu != 0; m = MenuAt(m).parentMenu) {
-    prefix.insert(0, "\\" + Entry(MenuAt(m).namingEntry).path);
+    prefix.insert(0, "\\" + Entry(MenuAt(m).namingEntry).path.Units());
   }
   return prefix;
 }
@@ -117,7 +117,7 @@ void BuildMenus(const NameIndex& names) {
   for (int cur = 1; cur <= gStore.menuCount; ++cur) {
     const std::string prefix = MenuPrefix(cur);
     for (int j = 1; j <= gStore.selectionCount; ++j) {
-      std::string_view path = Entry(j).path;
+      std::string_view path = Entry(j).path.Units();
       if (!HasPrefix(path, prefix)) continue;
       std::string_view rest = path.substr(prefix.size());
       size_t end = rest.find(kSeparator);
@@ -130,11 +130,12 @@ void BuildMenus(const NameIndex& names) {
       // right after itself is a repeat of the menu made just before. Names are
       // unique, so the same text means the same menu-name entry.
       const Menu& before = MenuAt(gStore.menuCount);
-      if (before.parentMenu == cur && Entry(before.namingEntry).path == name) continue;
+      if (before.parentMenu == cur && Entry(before.namingEntry).path.Units() == name) continue;
       int naming = names.at(std::string(name));
       EnsureRoom(gStore.menuCount, kMaxMenus, [&] {
         PlaceAt(j);
-        return DecimalText(kMaxMenus) + " menus, passed at the menu " + DisplayText::FromUnits(std::string(name)) +
+        const size_t at = prefix.size();
+        return DecimalText(kMaxMenus) + " menus, passed at the menu " + Entry(j).path.UnitsBetween(at, at + end) +
                " in " + MenuPath(cur);
       });
       AppendItem(cur, naming, j);
@@ -147,32 +148,31 @@ void BuildMenus(const NameIndex& names) {
   }
 }
 
-void NoteCut(int selection, const DisplayText& what, const std::string& kept) {
+void NoteCut(int selection, const DisplayText& what, const DisplayText& kept) {
   PlaceAt(selection);
-  const DisplayText shown = DisplayText::FromUnits(kept);
   NoteFinding(Severity::kWarning,
-              what + " cut to its first " + DecimalText(shown.Columns()) + " characters: \"" + shown + "\"");
+              what + " cut to its first " + DecimalText(kept.Columns()) + " characters: \"" + kept + "\"");
 }
 
 void MakeLabels(int lastName, const std::vector<int>& first) {
   for (int i = 1; i <= gStore.selectionCount; ++i) {
-    std::string& path = Entry(i).path;
-    size_t last = path.rfind(kSeparator);
-    if (last != std::string::npos) path.erase(0, last + 1);
-    if (TextColumns(path) > kLabelLimit) {
-      path = CutToColumns(path, kLabelLimit);
+    DisplayText& path = Entry(i).path;
+    const size_t size = path.Units().size();
+    size_t last = path.Units().rfind(kSeparator);
+    if (last != std::string::npos) path = std::move(path).UnitsBetween(last + 1, size);
+    if (path.Columns() > kLabelLimit) {
+      path = path.FirstColumns(kLabelLimit);
       NoteCut(i, "label", path);
     }
   }
-  Entry(0).path = gSettings.title.Units();
+  Entry(0).path = gSettings.title;
   for (int n = gStore.selectionCount + 1; n <= lastName; ++n) {
-    std::string& name = Entry(n).path;
-    if (TextColumns(name) > kMenuNameLimit) {
-      name = CutToColumns(name, kMenuNameLimit);
+    DisplayText& name = Entry(n).path;
+    if (name.Columns() > kMenuNameLimit) {
+      name = name.FirstColumns(kMenuNameLimit);
       NoteCut(first[static_cast<size_t>(n - gStore.selectionCount - 1)], "menu name", name);
     }
-    name.insert(name.begin(), kMenuMarkLeft);
-    name += kMenuMarkRight;
+    name = kMenuMarkLeft + name + kMenuMarkRight;
   }
 }
 
@@ -183,7 +183,7 @@ void OrderItems(Menu& menu) {
   while (k < menu.itemCount) {
     int& here = menu.items[static_cast<size_t>(k)];
     int& next = menu.items[static_cast<size_t>(k + 1)];
-    if (CompareTexts(Entry(here).path, Entry(next).path) > 0) {
+    if (Entry(here).path > Entry(next).path) {
       std::swap(here, next);
       k = 1;
     } else {

@@ -61,23 +61,26 @@ void ExchangeEntries(int a, int b) {
   if (a != b) std::swap(gStore.selections[static_cast<size_t>(a)], gStore.selections[static_cast<size_t>(b)]);
 }
 
-const std::string& PathOf(int entry) { return gStore.selections[static_cast<size_t>(entry)].path; }
+const DisplayText& PathOf(int entry) { return gStore.selections[static_cast<size_t>(entry)].path; }
 
 }  // namespace
 
 namespace {
 
-// The path order; kUnicode when a path may hold Unicode characters (a NUL
-// starts each), which are ordered by CompareDisplayTexts.
+// The path order; kUnicode when a path may hold a unit of more than one
+// byte (a NUL starts each), which CompareDisplayTexts orders.
 template <bool kUnicode>
-int ComparePathsAs(std::string_view a, std::string_view b) {
+int ComparePathsAs(const DisplayText& text_a, const DisplayText& text_b) {
+  const std::string_view a = text_a.Units(), b = text_b.Units();
   // Plain byte order decides unless the first difference lies where a run of
   // separators goes on in one path: only then can a collapsed run shift it.
   const size_t n = a.size() < b.size() ? a.size() : b.size();
   bool nul = false;
   const size_t m = FirstDifference<kUnicode>(a, b, n, nul);
   if constexpr (kUnicode) {
-    if (nul || (m < a.size() && a[m] == '\0') || (m < b.size() && b[m] == '\0')) return CompareDisplayTexts(a, b, true);
+    if (nul || (m < a.size() && a[m] == '\0') || (m < b.size() && b[m] == '\0')) {
+      return CompareDisplayTexts(text_a, text_b, true);
+    }
   }
   const bool runGoesOn = m > 0 && a[m - 1] == kSeparator &&
                          ((m < a.size() && a[m] == kSeparator) || (m < b.size() && b[m] == kSeparator));
@@ -100,13 +103,18 @@ int ComparePathsAs(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-int ComparePaths(std::string_view a, std::string_view b) { return ComparePathsAs<true>(a, b); }
+int ComparePaths(const DisplayText& a, const DisplayText& b) { return ComparePathsAs<true>(a, b); }
 
-std::string CollapseSeparators(std::string_view path) {
-  std::string result;
-  result.reserve(path.size());
-  for (size_t at = 0; at < path.size(); at = PassByte(path, at)) result += path[at];
-  return result;
+DisplayText CollapseSeparators(const DisplayText& path) {
+  // Each run keeps its first separator; the units between runs stay as they are.
+  const std::string_view units = path.Units();
+  DisplayText result;
+  size_t start = 0;
+  for (size_t run = units.find("\\\\"); run != std::string_view::npos; run = units.find("\\\\", start)) {
+    result += path.UnitsBetween(start, run + 1);
+    start = PassByte(units, run);
+  }
+  return start == 0 ? path : result + path.UnitsBetween(start, units.size());
 }
 
 namespace {
@@ -122,7 +130,7 @@ void SortRange(int lo, int hi) {
   int p = lo + static_cast<int>(std::floor(NextRandom() * (hi - lo + 1)));
   if (p > hi) p = hi;  // guards against the product rounding up to the range's size
   ExchangeEntries(p, hi);
-  const std::string pivot = PathOf(hi);
+  const DisplayText pivot = PathOf(hi);
 
   int i = lo, j = hi;
   do {
@@ -152,7 +160,7 @@ void SortSelections(int lo, int hi) {
   // Paths of code page 437 alone (no NUL) are compared byte by byte without
   // looking for Unicode characters; the order is the same either way.
   bool unicode = false;
-  for (int e = lo; e <= hi && !unicode; ++e) unicode = PathOf(e).find('\0') != std::string::npos;
+  for (int e = lo; e <= hi && !unicode; ++e) unicode = PathOf(e).Units().find('\0') != std::string::npos;
   if (unicode) {
     SortRange<true>(lo, hi);
   } else {

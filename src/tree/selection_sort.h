@@ -2,8 +2,7 @@
 // ordering that the sort and the menu tree share.
 #pragma once
 
-#include <string>
-#include <string_view>
+#include "core/display_text.h"
 
 namespace quendril {
 
@@ -16,9 +15,9 @@ void SortSelections(int lo, int hi);
 /// \A\\B and \A\B are the same key. Paths with Unicode characters go by
 /// CompareDisplayTexts: by code point, after every code-page-437 character.
 /// Returns <0, 0 or >0.
-int ComparePaths(std::string_view a, std::string_view b);
+int ComparePaths(const DisplayText& a, const DisplayText& b);
 
 /// The path with every run of side-by-side separators made one separator.
-std::string CollapseSeparators(std::string_view path);
+DisplayText CollapseSeparators(const DisplayText& path);
 
 }  // namespace quendril

@@ -42,8 +42,7 @@ void DrawItemBar(ColourPair colours) {
   if (value == 0) return;
   const MenuWindow& window = TopWindow();
   // Cut like ListMenuItems cuts it, so the bar covers exactly the item's text.
-  const DisplayText label =
-      DisplayText::FromUnits(gStore.selections[value].path).FirstColumns(std::max(0, window.width));
+  const DisplayText label = gStore.selections[value].path.FirstColumns(std::max(0, window.width));
   int padding = window.width - label.Columns();
   Console& console = TheConsole();
   SetColours(console, colours);

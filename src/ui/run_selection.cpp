@@ -21,7 +21,8 @@ int HighlightedEntry(int depth, int menu) {
   return m.items[static_cast<size_t>(gStore.windows[static_cast<size_t>(depth)].cursorItem)];
 }
 
-const std::string& LabelOf(int entry) { return gStore.selections[static_cast<size_t>(entry)].path; }
+// The label's units, rebuilt into a selection line as they stand.
+const std::string& LabelOf(int entry) { return gStore.selections[static_cast<size_t>(entry)].path.Units(); }
 
 }  // namespace
 

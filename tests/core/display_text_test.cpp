@@ -133,12 +133,12 @@ TEST(DisplayTextTest, UnicodeSortsByCodePointAfterCodePage437) {
   for (size_t i = 0; i < sorted.size(); ++i) {
     for (size_t j = 0; j < sorted.size(); ++j) {
       int expected = i < j ? -1 : i > j ? 1 : 0;
-      int got = CompareDisplayTexts(sorted[i].Units(), sorted[j].Units());
+      int got = CompareDisplayTexts(sorted[i], sorted[j]);
       EXPECT_EQ((got > 0) - (got < 0), expected) << i << " " << j;
     }
   }
   // A run of "\" counts as one separator where paths are compared.
-  EXPECT_EQ(CompareDisplayTexts(Display("\\A\\\\ä").Units(), Display("\\A\\ä").Units(), true), 0);
+  EXPECT_EQ(CompareDisplayTexts(Display("\\A\\\\ä"), Display("\\A\\ä"), true), 0);
   EXPECT_TRUE((Display("\\A\\\\ä") <=> Display("\\A\\ä")) != 0);
 }
 
@@ -155,7 +155,7 @@ TEST(DisplayTextTest, CaseFoldingMatchesLettersOfEveryScript) {
       {Display("Café"), Display("Cafe"), false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(FoldCaseForMatching(c.a.Units()) == FoldCaseForMatching(c.b.Units()), c.same) << c.a.ToUtf8();
+    EXPECT_EQ(FoldCaseForMatching(c.a) == FoldCaseForMatching(c.b), c.same) << c.a.ToUtf8();
   }
 }
 
@@ -229,6 +229,30 @@ TEST(DisplayTextTest, UnitsWalkOneCellAtATime) {
   EXPECT_EQ(text.FirstColumns(2).ToUtf8(), "a");
   EXPECT_EQ(text.LastColumns(3).ToUtf8(), "q\xCC\x81 ");
   EXPECT_EQ(text.Slice(1, 2).ToUtf8(), "漢");
+}
+
+TEST(DisplayTextTest, UnitsBetweenSeparatorsAreTextsOfTheirOwn) {
+  // A wide character, a letter with a mark and the code-page-437 NUL, each
+  // after a "\": the parts between the separators, found bytewise.
+  const DisplayText path = Display("\\漢\\q\xCC\x81") + DisplayText::FromCp437(std::string("\\A\0", 3));
+  const std::string& units = path.Units();
+  struct Part {
+    std::string utf8;
+    int columns;
+  };
+  const std::vector<Part> expected = {{"漢", 2}, {"q\xCC\x81", 1}, {"A ", 2}};
+  std::vector<size_t> separators;
+  for (size_t at = units.find('\\'); at != std::string::npos; at = units.find('\\', at + 1)) separators.push_back(at);
+  ASSERT_EQ(separators.size(), expected.size());
+  for (size_t i = 0; i < separators.size(); ++i) {
+    const size_t from = separators[i] + 1, to = i + 1 < separators.size() ? separators[i + 1] : units.size();
+    const DisplayText part = path.UnitsBetween(from, to);
+    EXPECT_EQ(part.ToUtf8(), expected[i].utf8) << i;
+    EXPECT_EQ(part.Columns(), expected[i].columns) << i;
+    EXPECT_EQ(DisplayText(path).UnitsBetween(from, to), part) << "cut in place, part " << i;
+  }
+  EXPECT_EQ(path.UnitsBetween(0, units.size()), path);
+  EXPECT_EQ(DisplayText(path).UnitsBetween(0, 0), DisplayText());
 }
 
 TEST(DisplayTextTest, TheEncodingSettingForcesEitherReading) {

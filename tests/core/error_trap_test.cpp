@@ -131,7 +131,7 @@ TEST_F(ErrorTrapTest, MessagesGoOnInTheNextRowInsteadOfBeingCut) {
   for (const Case& c : cases) {
     UseConsole(25, 80);
     console_->MoveCursor(10, c.column);
-    PrintMessageLine(DisplayText::FromUnits(c.text));
+    PrintMessageLine(DisplayText::FromCp437(c.text));
     for (size_t i = 0; i < c.rows.size(); ++i) {
       std::string shown = console_->RowBytes(10 + static_cast<int>(i));
       shown.erase(shown.find_last_not_of(' ') + 1);

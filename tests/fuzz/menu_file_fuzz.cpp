@@ -111,7 +111,7 @@ void FuzzLines(const std::string& data) {
     // Both readings of the line as display text, cut and ordered.
     const TextEncoding encoding = (line.size() & 1) != 0 ? TextEncoding::kUtf8 : TextEncoding::kCp437;
     const DisplayText shown = ToDisplayText(line, encoding);
-    (void)CompareDisplayTexts(shown.FirstColumns(7).Units(), shown.LastColumns(5).Units(), true);
+    (void)CompareDisplayTexts(shown.FirstColumns(7), shown.LastColumns(5), true);
     // A text and its cuts joined again keep every column.
     if ((shown.FirstColumns(7) + shown.Slice(7, shown.Columns())).Columns() > shown.Columns()) std::abort();
     try {

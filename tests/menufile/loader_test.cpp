@@ -15,7 +15,6 @@
 #include "core/file_trust.h"
 #include "core/store.h"
 #include "core/text.h"
-#include "tree/selection_sort.h"
 #include "support/fixture.h"
 
 namespace quendril::testing {
@@ -47,7 +46,9 @@ class LoaderTest : public QuendrilTest {
   }
   std::vector<std::string> Paths() const {
     std::vector<std::string> paths;
-    for (int i = 1; i <= gStore.selectionCount; ++i) paths.push_back(gStore.selections[static_cast<size_t>(i)].path);
+    for (int i = 1; i <= gStore.selectionCount; ++i) {
+      paths.push_back(gStore.selections[static_cast<size_t>(i)].path.Units());
+    }
     return paths;
   }
   // The row's text without its trailing blanks.
@@ -99,7 +100,7 @@ std::string ModelText() {
   }
   for (int i = 0; i <= gStore.selectionCount; ++i) {
     const Selection& s = gStore.selections[static_cast<size_t>(i)];
-    text += s.path + "," + s.note.Units() + "," + s.password.Units() + "," + std::to_string(s.fileIndex) + "|";
+    text += s.path.Units() + "," + s.note.Units() + "," + s.password.Units() + "," + std::to_string(s.fileIndex) + "|";
   }
   for (const FunctionKey& k : gStore.keys) text += k.label.Units() + "," + k.definingLine + "|";
   return text;
@@ -412,15 +413,17 @@ TEST_F(LoaderTest, HostileFilesDoNotUpsetTheLoader) {
   struct Case {
     const char* name;
     std::string content;
-    std::vector<std::string> paths;
+    std::vector<std::string> paths;  // the units of every path after the sort, \Ok of OK.MNU among them
   } cases[] = {
       // The code-page-437 NUL in a display text is NUL NUL.
-      {"NUL.MNU", std::string("*\\A\0B\n*TIT=T\0\n", 14), {std::string("\\A\0\0B", 5)}},
+      {"NUL.MNU", std::string("*\\A\0B\n*TIT=T\0\n", 14), {std::string("\\A\0\0B", 5), "\\Ok"}},
       // Lines are cut at 32767 bytes: the asterisk, the backslash and 32765 more.
-      {"LONG.MNU", "*\\" + std::string(1 << 20, 'x') + "\n*\\Short\n", {"\\" + std::string(32765, 'x'), "\\Short"}},
+      {"LONG.MNU",
+       "*\\" + std::string(1 << 20, 'x') + "\n*\\Short\n",
+       {"\\Ok", "\\Short", "\\" + std::string(32765, 'x')}},
       {"BIN.MNU", binary, {}},
-      {"GAPS.MNU", "*\\A\\\\B\n*\\\\\n", {"\\A\\\\B", "\\\\"}},  // loaded as written
-      {"PCT.MNU", "*\\" + std::string(100000, '%') + "\n", {"\\" + std::string(32765 - 2 * 256, '%')}},
+      {"GAPS.MNU", "*\\A\\\\B\n*\\\\\n", {"\\\\", "\\A\\\\B", "\\Ok"}},  // loaded as written
+      {"PCT.MNU", "*\\" + std::string(100000, '%') + "\n", {"\\" + std::string(32765 - 2 * 256, '%'), "\\Ok"}},
   };
   for (const Case& c : cases) {
     ResetModel();
@@ -428,11 +431,8 @@ TEST_F(LoaderTest, HostileFilesDoNotUpsetTheLoader) {
     dir_.Write("OK.MNU", "*\\Ok\n");
     dir_.Write(c.name, c.content);
     EXPECT_FALSE(Load(std::string("OK ") + c.name)) << c.name;
-    std::vector<std::string> paths{"\\Ok"};
-    for (const std::string& p : c.paths) paths.push_back(p);
-    std::sort(paths.begin(), paths.end(), [](const std::string& a, const std::string& b) { return ComparePaths(a, b) < 0; });
     if (std::string(c.name) != "BIN.MNU") {
-      EXPECT_EQ(Paths(), paths) << c.name;
+      EXPECT_EQ(Paths(), c.paths) << c.name;
     }
   }
 }

@@ -231,7 +231,7 @@ TEST_F(MenuLineTest, SelectionLineStoresPathFileAndFullPath) {
   const Selection& s = gStore.selections[1];
   EXPECT_EQ(gStore.selectionCount, 1);
   EXPECT_EQ(s.path, "\\Utilities\\Disk\\Check disk");
-  EXPECT_EQ(s.fullPath, s.path);
+  EXPECT_EQ(s.fullPath, s.path.Units());
   EXPECT_EQ(s.fileIndex, 1);
 }
 

@@ -12,7 +12,7 @@ class DesktopTest : public ScreenTest {
  protected:
   void SetKeys(const std::vector<std::pair<int, std::string>>& labels) {
     gStore.keys[0].label = "ON";
-    for (const auto& [key, label] : labels) gStore.keys[static_cast<size_t>(key)].label = DisplayText::FromUnits(label);
+    for (const auto& [key, label] : labels) gStore.keys[static_cast<size_t>(key)].label = DisplayText::FromCp437(label);
   }
   std::string Shade(int count) { return Repeat(177, count); }
 };
@@ -129,7 +129,7 @@ TEST_F(DesktopTest, KeyBar) {
     UseScreen(25, 80);
     gStore.keys[0].label = DisplayText::FromCp437(c.indicator);
     for (const auto& [key, label] : c.labels) {
-      gStore.keys[static_cast<size_t>(key)].label = DisplayText::FromUnits(label);
+      gStore.keys[static_cast<size_t>(key)].label = DisplayText::FromCp437(label);
     }
     DrawDesktop();
     EXPECT_EQ(console_->RowBytes(25), c.row + Shade(80 - static_cast<int>(c.row.size()))) << c.name;

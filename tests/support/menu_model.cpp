@@ -15,15 +15,15 @@ MenuModel::~MenuModel() {
 }
 
 void MenuModel::Title(const std::string& title) {
-  gSettings.title = DisplayText::FromUnits(title);
-  gStore.selections[0].path = title;
+  gSettings.title = DisplayText::FromCp437(title);
+  gStore.selections[0].path = gSettings.title;
 }
 
 int MenuModel::Selection(const std::string& label, const std::string& note, const std::string& fullPath) {
   int entry = ++gStore.selectionCount;
   quendril::Selection& selection = gStore.selections[static_cast<size_t>(entry)];
-  selection.path = label;
-  selection.note = DisplayText::FromUnits(note);
+  selection.path = DisplayText::FromCp437(label);
+  selection.note = DisplayText::FromCp437(note);
   selection.fileIndex = 1;
   selection.fullPath = fullPath.empty() ? "\\" + label : fullPath;
   return entry;
@@ -32,13 +32,15 @@ int MenuModel::Selection(const std::string& label, const std::string& note, cons
 int MenuModel::MenuName(const std::string& name) {
   int entry = gStore.selectionCount + 1;
   while (!gStore.selections[static_cast<size_t>(entry)].path.empty()) ++entry;
-  gStore.selections[static_cast<size_t>(entry)].path = "\x11" + name + "\x10";
+  gStore.selections[static_cast<size_t>(entry)].path = "\x11" + DisplayText::FromCp437(name) + "\x10";
   return entry;
 }
 
 int MenuModel::AddMenu(int namingEntry, int parent, const std::vector<int>& items) {
   int number = ++gStore.menuCount;
-  if (number == 1 && gStore.selections[0].path.empty()) gStore.selections[0].path = gSettings.title.Units();  // the root's title
+  if (number == 1 && gStore.selections[0].path.empty()) {
+    gStore.selections[0].path = gSettings.title;  // the root's title
+  }
   Menu& menu = gStore.menus[static_cast<size_t>(number)];
   menu.namingEntry = namingEntry;
   menu.parentMenu = parent;

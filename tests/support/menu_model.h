@@ -8,7 +8,8 @@
 namespace quendril::testing {
 
 /// Builds the model by hand: all selections first, then menu-name entries,
-/// then menus, the root first. When the model goes out of scope the finished
+/// then menus, the root first. Labels, names, notes and the title are given
+/// in code-page-437 bytes. When the model goes out of scope the finished
 /// tree is checked with ExpectTreeInvariants, so no hand-built tree can hold
 /// what the tree builder never makes.
 class MenuModel {

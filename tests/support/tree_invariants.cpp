@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "core/store.h"
-#include "core/text.h"
 
 namespace quendril::testing {
 
 namespace {
 
-const std::string& Label(int entry) { return gStore.selections[static_cast<size_t>(entry)].path; }
+const DisplayText& LabelText(int entry) { return gStore.selections[static_cast<size_t>(entry)].path; }
+const std::string& Label(int entry) { return LabelText(entry).Units(); }
 
 bool IsMenuLabel(const std::string& label) {
   return label.size() >= 2 && label.front() == '\x11' && label.back() == '\x10';
@@ -82,7 +82,7 @@ void ExpectTreeInvariants() {
         EXPECT_NE(found, menuOf.end()) << "menu " << m << " item " << k << " opens no menu";
       }
       if (k > 1) {
-        EXPECT_LE(CompareTexts(Label(menu.items[static_cast<size_t>(k - 1)]), Label(item)), 0)
+        EXPECT_LE(CompareDisplayTexts(LabelText(menu.items[static_cast<size_t>(k - 1)]), LabelText(item)), 0)
             << "menu " << m << " items " << k - 1 << " and " << k << " out of label order";
       }
     }

@@ -24,7 +24,7 @@ class MenuTreeTest : public QuendrilTest {
     gStore.selectionCount = static_cast<int>(paths.size());
     for (size_t i = 0; i < paths.size(); ++i) {
       Selection& s = gStore.selections[i + 1];
-      s.path = paths[i];
+      s.path = DisplayText::FromCp437(paths[i]);
       s.fullPath = paths[i];
       s.fileIndex = 1;
       s.note = "n" + DecimalText(static_cast<long long>(i) + 1);
@@ -37,9 +37,9 @@ class MenuTreeTest : public QuendrilTest {
   }
 };
 
-std::string Shown(const std::string& label) {
+std::string Shown(const DisplayText& label) {
   std::string shown;
-  for (char c : label) {
+  for (char c : label.Units()) {
     if (c == '\x11') shown += "\u25c4";
     else if (c == '\x10') shown += "\u25ba";
     else shown += c;
@@ -129,7 +129,7 @@ TEST_F(MenuTreeTest, FullPathsStayAsLoaded) {
   const std::vector<std::string> paths = {"\\A\\\\B", "\\Games\\Chess", "\\\\", "\\" + std::string(70, 'x')};
   Load(paths);
   gStore.selections[2].fullPath.clear();  // an entry whose full path was never set gets its path
-  const std::string unset = gStore.selections[2].path;
+  const std::string unset = gStore.selections[2].path.Units();
   BuildAndCheck();
   std::vector<std::string> kept;
   for (int i = 1; i <= gStore.selectionCount; ++i) kept.push_back(gStore.selections[static_cast<size_t>(i)].fullPath);
@@ -183,7 +183,7 @@ TEST_F(MenuTreeTest, TitleNamesTheRoot) {
   gSettings.title = DisplayText::FromCp437(std::string(90, 'T'));
   gStore.selections[0].note = "note before any selection";
   BuildAndCheck();
-  EXPECT_EQ(gStore.selections[0].path, std::string(90, 'T')) << "the title is not cut";
+  EXPECT_EQ(gStore.selections[0].path.Units(), std::string(90, 'T')) << "the title is not cut";
   EXPECT_EQ(gStore.selections[0].note, "note before any selection");
 }
 

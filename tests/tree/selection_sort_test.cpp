@@ -15,6 +15,9 @@
 namespace quendril::testing {
 namespace {
 
+// A path of code-page-437 bytes as the loader would hold it.
+DisplayText Path(std::string_view bytes) { return DisplayText::FromCp437(bytes); }
+
 class SelectionSortTest : public QuendrilTest {
  protected:
   // Fills entries 1..n with the paths; each entry's other fields name its input position.
@@ -22,7 +25,7 @@ class SelectionSortTest : public QuendrilTest {
     gStore.selectionCount = static_cast<int>(paths.size());
     for (size_t i = 0; i < paths.size(); ++i) {
       Selection& s = gStore.selections[i + 1];
-      s.path = paths[i];
+      s.path = Path(paths[i]);
       s.fullPath = paths[i];
       s.note = "note " + DecimalText(static_cast<long long>(i) + 1);
       s.password = "pw" + DecimalText(static_cast<long long>(i) + 1);
@@ -31,7 +34,9 @@ class SelectionSortTest : public QuendrilTest {
   }
   std::vector<std::string> Paths() const {
     std::vector<std::string> paths;
-    for (int i = 1; i <= gStore.selectionCount; ++i) paths.push_back(gStore.selections[static_cast<size_t>(i)].path);
+    for (int i = 1; i <= gStore.selectionCount; ++i) {
+      paths.push_back(gStore.selections[static_cast<size_t>(i)].path.Units());
+    }
     return paths;
   }
   std::vector<int> Origins() const {
@@ -108,10 +113,12 @@ TEST_F(SelectionSortTest, ManyMixedPathsEndSortedWithEveryEntryOnce) {
   Fill(paths);
   SortAll();
   std::vector<std::string> got = Paths();
-  EXPECT_TRUE(std::is_sorted(got.begin(), got.end(), [](const std::string& a, const std::string& b) { return ComparePaths(a, b) < 0; }));
+  EXPECT_TRUE(std::is_sorted(got.begin(), got.end(), [](const std::string& a, const std::string& b) {
+    return ComparePaths(Path(a), Path(b)) < 0;
+  }));
   for (int i = 1; i <= gStore.selectionCount; ++i) {
     const Selection& s = gStore.selections[static_cast<size_t>(i)];
-    ASSERT_EQ(s.path, paths[static_cast<size_t>(s.fileIndex) - 1]) << "fields were separated at entry " << i;
+    ASSERT_EQ(s.path.Units(), paths[static_cast<size_t>(s.fileIndex) - 1]) << "fields were separated at entry " << i;
   }
 }
 
@@ -125,7 +132,7 @@ TEST_F(SelectionSortTest, EveryFieldMovesWithItsPath) {
   for (int i = 1; i <= 6; ++i) {
     const Selection& s = gStore.selections[static_cast<size_t>(i)];
     int from = s.fileIndex;
-    EXPECT_EQ(s.fullPath, s.path);
+    EXPECT_EQ(s.fullPath, s.path.Units());
     EXPECT_EQ(s.note, from == 5 ? DisplayText::FromCp437(std::string(79, 'n')) : "note " + DecimalText(from));
     EXPECT_EQ(s.password, from == 3 ? DisplayText() : "pw" + DecimalText(from));
   }
@@ -216,11 +223,15 @@ TEST_F(SelectionSortTest, SideBySideSeparatorsOrderAsOne) {
       {"\\long common part\\\\x", "\\long common part\\y", -1},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ComparePaths(c.a, c.b), c.order) << c.a << " vs " << c.b;
-    EXPECT_EQ(ComparePaths(c.b, c.a), -c.order) << c.b << " vs " << c.a;
-    EXPECT_EQ(ComparePaths(c.a, c.b), CompareTexts(CollapseSeparators(c.a), CollapseSeparators(c.b)));
+    EXPECT_EQ(ComparePaths(Path(c.a), Path(c.b)), c.order) << c.a << " vs " << c.b;
+    EXPECT_EQ(ComparePaths(Path(c.b), Path(c.a)), -c.order) << c.b << " vs " << c.a;
+    EXPECT_EQ(ComparePaths(Path(c.a), Path(c.b)),
+              CompareTexts(CollapseSeparators(Path(c.a)).Units(), CollapseSeparators(Path(c.b)).Units()));
   }
   EXPECT_EQ(CollapseSeparators("\\\\A\\\\\\B\\C\\\\"), "\\A\\B\\C\\");
+  EXPECT_EQ(CollapseSeparators(ToDisplayText("\\\\ä\\\\\\漢\\\\", TextEncoding::kUtf8)),
+            ToDisplayText("\\ä\\漢\\", TextEncoding::kUtf8))
+      << "the units between the runs stay whole";
 
   // Every pair of short texts over separator and two letters, up to 4 bytes,
   // also behind common heads long enough for the eight-byte steps.
@@ -232,8 +243,8 @@ TEST_F(SelectionSortTest, SideBySideSeparatorsOrderAsOne) {
     for (const std::string& tail_a : texts) {
       for (const std::string& tail_b : texts) {
         std::string a = head + tail_a, b = head + tail_b;
-        int expected = CompareTexts(CollapseSeparators(a), CollapseSeparators(b));
-        ASSERT_EQ(ComparePaths(a, b), expected) << a << " vs " << b;
+        int expected = CompareTexts(CollapseSeparators(Path(a)).Units(), CollapseSeparators(Path(b)).Units());
+        ASSERT_EQ(ComparePaths(Path(a), Path(b)), expected) << a << " vs " << b;
       }
     }
   }
