@@ -235,7 +235,7 @@ std::string EscapeHeadValue(std::string_view value) {
     const unsigned char byte = static_cast<unsigned char>(c);
     if (c == '\\') {
       escaped += "\\\\";
-    } else if (byte < 32 || byte == 127) {
+    } else if (IsControlByte(c)) {
       escaped += "\\0";
       escaped += static_cast<char>('0' + (byte >> 6));
       escaped += static_cast<char>('0' + ((byte >> 3) & 7));

@@ -15,10 +15,9 @@ long long IdleTimeoutMs() {
   return std::stoll(value) * 1000;
 }
 
-long long IdleDeadline() {
-  const long long timeout = IdleTimeoutMs();
+long long IdleDeadline(long long timeout_ms) {
   Clock* clock = TheMachine().clock;
-  return timeout > 0 && clock != nullptr ? clock->MonotonicMilliseconds() + timeout : 0;
+  return timeout_ms > 0 && clock != nullptr ? clock->MonotonicMilliseconds() + timeout_ms : 0;
 }
 
 Key WaitForKey(Console& console) {

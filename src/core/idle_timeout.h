@@ -20,9 +20,10 @@ struct IdleEnd {};
 /// seconds); 0, off, when unset, zero or not a number.
 long long IdleTimeoutMs();
 
-/// The deadline of a wait that starts now, on the machine clock's monotonic
-/// scale; 0 when there is no idle timeout (or no clock).
-long long IdleDeadline();
+/// The deadline of a wait that starts now, `timeout_ms` (IdleTimeoutMs) from
+/// now on the machine clock's monotonic scale; 0 when there is no idle timeout
+/// (or no clock). A loop that waits again and again reads the timeout once.
+long long IdleDeadline(long long timeout_ms = IdleTimeoutMs());
 
 /// Shows what was drawn and blocks until a key arrives, which it returns;
 /// with an idle timeout, a wait that gets no key before its deadline ends

@@ -29,7 +29,7 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 
 bool HoldsControlByte(std::string_view text) {
   for (char c : text) {
-    if (static_cast<unsigned char>(c) < 32 || c == 127) return true;
+    if (IsControlByte(c)) return true;
   }
   return false;
 }

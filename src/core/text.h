@@ -17,7 +17,9 @@ std::string Trim(std::string_view text);
 std::string UpperCase(std::string_view text);
 /// True when `text` begins with `prefix`, bytewise.
 bool StartsWith(std::string_view text, std::string_view prefix);
-/// True when `text` holds a control byte: one below 32, or 127.
+/// True for a control byte: one below 32, or 127.
+inline bool IsControlByte(char c) { return static_cast<unsigned char>(c) < 32 || c == 127; }
+/// True when `text` holds a control byte.
 bool HoldsControlByte(std::string_view text);
 /// Orders byte strings byte by byte as unsigned values; a prefix sorts first.
 /// Display texts go by their menu order instead (DisplayText's <=>).

@@ -232,6 +232,7 @@ void OpenSubmenu() {
 void RunMenuLoop() {
   Console& console = TheConsole();
   const int noteRow = NoteRow();
+  const long long idle_ms = IdleTimeoutMs();  // read once, not at every key
   bool done = false;
   while (!done) {
     const int value = HighlightedValue();
@@ -242,7 +243,7 @@ void RunMenuLoop() {
     DrawItemBar(kHighlightColours);
     SetColours(console, kNormalColours);
 
-    const Key key = WaitForMenuKey(IdleDeadline());
+    const Key key = WaitForMenuKey(IdleDeadline(idle_ms));
 
     SetColours(console, kShadeColours);
     console.MoveCursor(noteRow, 1);

@@ -15,17 +15,14 @@ import pwd
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from pty_driver import Session, Timeout, exit_status  # noqa: E402
-from system_fixture import make_account, require_system_tests  # noqa: E402
+from system_fixture import SYSTEM_MENU, make_account, require_system_tests, write_system_menu  # noqa: E402
 
 SHELL = "/usr/bin/quendril-menu"
-SYSTEM_DIR = "/etc/quendril"
-SYSTEM_MENU = SYSTEM_DIR + "/Quendril.mnu"
 USER = "quendril-e2e-login"
 HEADER = b"Cascading menus for the text console"
 
@@ -41,11 +38,6 @@ MENU = "\r\n".join([
 ]) + "\r\n"
 
 OWN_MENU = "*TIT=Own menu\r\n*\\Shell\r\nsh\r\n"
-
-
-def remove_file(path):
-    if os.path.exists(path):
-        os.remove(path)
 
 
 def tree(top):
@@ -85,16 +77,7 @@ class Login(unittest.TestCase):
         # reverse order, the account last).
         account = make_account(cls, USER, "-m", "-s", SHELL)
         cls.home = account.pw_dir
-        cls.out = tempfile.mkdtemp(prefix="quendril-login-")
-        cls.addClassCleanup(shutil.rmtree, cls.out, ignore_errors=True)
-        os.chown(cls.out, account.pw_uid, -1)
-        # install_test.sh saw no /etc/quendril: the menu and the directory are the test's.
-        if not os.path.exists(SYSTEM_DIR):
-            os.makedirs(SYSTEM_DIR)
-            cls.addClassCleanup(os.rmdir, SYSTEM_DIR)
-        cls.addClassCleanup(remove_file, SYSTEM_MENU)
-        with open(SYSTEM_MENU, "w", newline="") as f:
-            f.write(MENU.format(out=cls.out))
+        cls.out = write_system_menu(cls, account, MENU, "quendril-login-")
 
     def su(self, *args):
         session = Session(["/bin/su", "-", USER, *args], lang="C")

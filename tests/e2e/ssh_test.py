@@ -31,11 +31,10 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from pty_driver import Session, Timeout, exit_status  # noqa: E402
-from system_fixture import make_account, require_system_tests, wait_gone  # noqa: E402
+from system_fixture import (SYSTEM_MENU, make_account, remove_file, require_system_tests,  # noqa: E402
+                            wait_gone, write_system_menu)
 
 SHELL = "/usr/bin/quendril-menu"
-SYSTEM_DIR = "/etc/quendril"
-SYSTEM_MENU = SYSTEM_DIR + "/Quendril.mnu"
 PRIVILEGE_SEPARATION_DIR = "/run/sshd"  # sshd refuses to start without it
 USER = "quendril-e2e-ssh"
 HEADER = b"Cascading menus for the text console"  # drawn once each time the menu starts
@@ -64,11 +63,6 @@ LANG_CASES = [
 ]
 
 GREETING = b"the listener answers\n"
-
-
-def remove_file(path):
-    if os.path.exists(path):
-        os.remove(path)
 
 
 def free_port():
@@ -196,16 +190,7 @@ class Ssh(unittest.TestCase):
         for path in (dot_ssh, os.path.join(dot_ssh, "authorized_keys")):
             os.chown(path, account.pw_uid, account.pw_gid)
 
-        cls.out = tempfile.mkdtemp(prefix="quendril-ssh-")
-        cls.addClassCleanup(shutil.rmtree, cls.out, ignore_errors=True)
-        os.chown(cls.out, account.pw_uid, -1)
-
-        if not os.path.exists(SYSTEM_DIR):
-            os.makedirs(SYSTEM_DIR)
-            cls.addClassCleanup(os.rmdir, SYSTEM_DIR)
-        cls.addClassCleanup(remove_file, SYSTEM_MENU)
-        with open(SYSTEM_MENU, "w", newline="") as f:
-            f.write(MENU.format(out=cls.out))
+        cls.out = write_system_menu(cls, account, MENU, "quendril-ssh-")
 
         if not os.path.exists(PRIVILEGE_SEPARATION_DIR):
             os.mkdir(PRIVILEGE_SEPARATION_DIR, 0o755)

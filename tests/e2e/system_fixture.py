@@ -12,6 +12,7 @@ import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
@@ -103,6 +104,32 @@ def remove_account(name):
         left = "group" if group_exists(name) else None
     if left is not None:
         raise AssertionError("the test %s %s is left: %s" % (left, name, said.strip()))
+
+
+SYSTEM_DIR = "/etc/quendril"
+SYSTEM_MENU = SYSTEM_DIR + "/Quendril.mnu"
+
+
+def remove_file(path):
+    if os.path.exists(path):
+        os.remove(path)
+
+
+def write_system_menu(test_class, account, menu, prefix):
+    """Makes a directory of the account's for what the menu's commands write
+    and the system-wide menu `menu` (formatted with that directory as
+    `out`), each undone by a class cleanup. Returns the directory."""
+    out = tempfile.mkdtemp(prefix=prefix)
+    test_class.addClassCleanup(shutil.rmtree, out, ignore_errors=True)
+    os.chown(out, account.pw_uid, -1)
+    # The package test saw no /etc/quendril: the menu and the directory are the test's.
+    if not os.path.exists(SYSTEM_DIR):
+        os.makedirs(SYSTEM_DIR)
+        test_class.addClassCleanup(os.rmdir, SYSTEM_DIR)
+    test_class.addClassCleanup(remove_file, SYSTEM_MENU)
+    with open(SYSTEM_MENU, "w", newline="") as f:
+        f.write(menu.format(out=out))
+    return out
 
 
 def group_exists(name):
