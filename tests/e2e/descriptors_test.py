@@ -89,20 +89,26 @@ class FewDescriptorsTest(unittest.TestCase):
         status = os.waitstatus_to_exitcode(s.wait_exit(timeout=15))
         lines = s.text()
         screen = "\n".join(lines)
-        joined = "".join(line.rstrip() for line in lines)  # a message wrapped at the edge reads whole
-        if "runtime error:" in joined and "<memory cannot be printed>" in joined:
+        # A message wrapped at the edge reads whole whether the wrap fell on a
+        # space or inside a word: texts are compared without their blanks.
+        joined = "".join(screen.split())
+
+        def says(text):
+            return "".join(text.split()) in joined
+
+        if says("runtime error:") and says("<memory cannot be printed>"):
             return "sanitizer", screen
-        if status == 127 and "error while loading shared libraries" in joined:
+        if status == 127 and says("error while loading shared libraries"):
             return "no start", screen
-        self.assertNotIn("not Found", joined, screen)
-        self.assertNotIn("OOPS", joined, screen)
+        self.assertFalse(says("not Found"), screen)
+        self.assertFalse(says("OOPS"), screen)
         if status == 0:
             self.assertTrue(came_up, screen)
             self.assertEqual(self.read("QDTEMP.BAT"), "echo prologue\r\necho a\r\n")
             self.assertNotEqual(self.read("report"), "", "a written round is reported")
             return "written", screen
         self.assertEqual(status, 2, screen)
-        self.assertIn("Too many open files", joined, screen)
+        self.assertTrue(says("Too many open files"), screen)
         self.assertTrue(any(name in joined for name in NAMES), "no file named:\n" + screen)
         self.assertEqual(self.read("QDTEMP.BAT"), "OLD\r\n", "the old batch file stays")
         self.assertEqual(self.read("report"), "", "nothing is reported")
