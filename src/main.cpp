@@ -51,10 +51,16 @@ constexpr char kUsage[] =
     "  QUENDRIL_LOGIN         set by quendril-menu as a login shell: only the\n"
     "                         system-wide default menu\n"
     "  QUENDRIL_REPORT        the file where the calling script learns what to run\n"
+    "  QUENDRIL_KEEP_PLACE    1 (quendril-menu --keep-place): the report says where\n"
+    "                         the choice was made, for the next round\n"
+    "  QUENDRIL_PLACE         where the menu opens (quendril-menu, from that report)\n"
     "  QUENDRIL_SILENT        when set and not empty, no bell and no tones\n"
+    "  NO_COLOR               when set and not empty, no colours: reverse video\n"
+    "                         for the highlight and the key names\n"
     "  TERM                   the terminal type (with the terminfo and locale\n"
     "                         variables that curses reads)\n"
-    "Needs a terminal of at least 80 columns and 22 rows.\n";
+    "Needs a terminal of at least 80 columns and 22 rows; made smaller while the\n"
+    "menu runs, it says so and waits until it is large enough again.\n";
 
 bool IsOption(const std::vector<std::string>& arguments, const char* short_form, const char* long_form) {
   return arguments.size() == 1 && (arguments[0] == short_form || arguments[0] == long_form);

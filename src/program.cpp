@@ -12,14 +12,17 @@
 #include "core/idle_timeout.h"
 #include "core/machine.h"
 #include "core/random.h"
+#include "core/screen_layers.h"
 #include "core/store.h"
 #include "core/text_file.h"
 #include "menufile/loader.h"
+#include "screen/clock.h"
 #include "screen/desktop.h"
 #include "screen/menu_window.h"
 #include "screen/screen_image.h"
 #include "screen/screen_layout.h"
 #include "tree/menu_tree.h"
+#include "ui/keep_place.h"
 #include "ui/menu_loop.h"
 
 namespace quendril {
@@ -33,11 +36,20 @@ void SetStartingValues() {
 void RunSequence(const std::vector<std::string>& arguments) {
   LoadFromCommandLine(arguments);
   DrawDesktop();
+  // From here on a resize draws the desktop and the open windows again.
+  const ScreenLayer menu_screen(
+      [] {
+        RedrawDesktop();
+        ShowClock();
+        RedrawMenuWindows();
+      },
+      true);
   BuildMenuTree();
   gStore.depth = 0;
   gStore.currentMenu = 1;
   OpenMenuWindow();
   ListMenuItems();
+  OpenKeptPlace();
   RunMenuLoop();
   ShowExitMessage();
 }
@@ -70,6 +82,9 @@ void LoadFromCommandLine(const std::vector<std::string>& arguments) {
 
 void ShowExitMessage() {
   Console& console = TheConsole();
+  // In the terminal's own colours on a cleared screen, as the shell's
+  // prompt that follows it.
+  console.UseTerminalColours();
   console.Clear();
   console.MoveCursor(1, 1);
   PrintMessageLine(gSettings.exitMessage);
@@ -93,9 +108,7 @@ int RunGuarded(void (*sequence)(const std::vector<std::string>&), const std::vec
       sequence(arguments);
     } catch (const IdleEnd&) {
       // A prompt waited out the idle timeout: the run ends as an idle menu
-      // ends, with the exit screen in the menu's colours (a prompt's may be
-      // the header's or the alert's), shown inside the guard as the menu's is.
-      SetColours(TheConsole(), kNormalColours);
+      // ends, with the exit screen, shown inside the guard as the menu's is.
       ShowExitMessage();
     } catch (const std::bad_alloc&) {
       OnRuntimeError(kErrOutOfMemory);

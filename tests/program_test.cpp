@@ -202,8 +202,11 @@ TEST_F(ProgramTest, ExitScreenShowsTheMessageAtTheTopLeft) {
     EXPECT_EQ(console_->RowBytes(12), std::string(80, ' '));
     EXPECT_EQ(console_->CursorRow(), 2);
     EXPECT_EQ(console_->CursorColumn(), 1);
-    EXPECT_EQ(console_->At(1, 1).fg, 14);  // the colours in effect stay
-    EXPECT_EQ(console_->At(1, 1).bg, 1);
+    // In the terminal's own colours, whatever was in effect, as the
+    // shell's prompt after it; the whole screen too.
+    for (int row : {1, 12, 25}) {
+      EXPECT_EQ(console_->ColourRuns(row, 1, 80), "-1/-1x80") << row;
+    }
   }
 }
 

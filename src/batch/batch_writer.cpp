@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,7 @@
 #include "core/file_trust.h"
 #include "core/machine.h"
 #include "core/safe_output.h"
+#include "core/screen_layers.h"
 #include "core/store.h"
 #include "core/text.h"
 #include "core/text_file.h"
@@ -146,7 +148,7 @@ void CopyChosenBlock(Output& output, const MenuFileEntry& file, const std::strin
 // that a failed run does not look like a finished one.
 [[noreturn]] void EndWithMessage(std::initializer_list<DisplayText> lines) {
   Console& console = TheConsole();
-  SetColours(console, kNormalColours);
+  console.UseTerminalColours();  // as the shell's prompt that follows
   console.Clear();
   console.ShowCursor(true);
   for (const DisplayText& line : lines) PrintMessageLine(line);
@@ -203,7 +205,7 @@ void EndMenuFileChanged(const std::string& menu_file, const std::string& what) {
 // not loaded.
 [[noreturn]] void EndWithInternalError() {
   CloseAllTextFiles();
-  // Written at the cursor, which may stand anywhere on the menu screen.
+  PrepareEndMessage(TheConsole());
   PrintMessageLine("OOPS!  Quendril Internal Error!");
   EndProgram();
 }
@@ -249,11 +251,12 @@ std::string EscapeHeadValue(std::string_view value) {
 
 // Opens the report and writes its head: where this round's lines begin in
 // the batch file, the batch file, the menu file, the choice, the names typed
-// at the prompt for menu files when they were asked for, and an empty line;
-// the batch file's bytes follow as they are written. Each value is escaped,
-// so the head is always these lines and the empty line is always its end.
+// at the prompt for menu files when they were asked for, the place when the
+// caller gave one, and an empty line; the batch file's bytes follow as they
+// are written. Each value is escaped, so the head is always these lines and
+// the empty line is always its end.
 int OpenReport(const std::string& report, const std::string& batch_path, std::uintmax_t offset,
-               const MenuFileEntry& file, const std::string& choice) {
+               const MenuFileEntry& file, const std::string& choice, const std::optional<std::string>& place) {
   std::string reason;
   int number = OpenPrivateOutput(report, reason);
   if (number == 0) ReportUnwritableReport(report, reason);
@@ -263,13 +266,15 @@ int OpenReport(const std::string& report, const std::string& batch_path, std::ui
                      "\nmenufile=" + EscapeHeadValue(AbsolutePath(error == 0 ? menu_path : file.name)) +
                      "\nchoice=" + EscapeHeadValue(choice) + "\n";
   if (!gSettings.typedMenuFiles.empty()) head += "names=" + EscapeHeadValue(gSettings.typedMenuFiles) + "\n";
+  if (place) head += "place=" + EscapeHeadValue(*place) + "\n";
   WriteTextBytes(number, head + "\n");
   return number;
 }
 
 }  // namespace
 
-void WriteBatchFile(int file_index, const std::string& line, const std::string& choice) {
+void WriteBatchFile(int file_index, const std::string& line, const std::string& choice,
+                    const std::optional<std::string>& place) {
   if (file_index < 1 || file_index > kMaxMenuFiles) EndWithInternalError();
   const MenuFileEntry& file = gStore.files[static_cast<size_t>(file_index)];
 
@@ -292,7 +297,9 @@ void WriteBatchFile(int file_index, const std::string& line, const std::string& 
   output.batch = OpenBatchOutput(file.outputName, file.appendFlag, offset, why);
   if (output.batch == 0) ReportUnwritableBatchFile(file, why);
   std::string report = ReportFileName();
-  if (!report.empty()) output.report = OpenReport(report, batch_path, offset, file, choice.empty() ? line : choice);
+  if (!report.empty()) {
+    output.report = OpenReport(report, batch_path, offset, file, choice.empty() ? line : choice, place);
+  }
 
   if (file.beginFlag) CopyMarkedBlock(output, file, "*BEG");
   CopyChosenBlock(output, file, line);

@@ -3,14 +3,17 @@
 // calling script which file this run wrote.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace quendril {
 
 /// Writes the output batch file of menu file `file_index` for the block that
 /// starts at `line`; ends the program when the line is not in the file.
-/// `choice` names the choice in the report (`line` when empty).
-void WriteBatchFile(int file_index, const std::string& line, const std::string& choice = {});
+/// `choice` names the choice in the report (`line` when empty); `place`, when
+/// given, goes into the report's head as its place line.
+void WriteBatchFile(int file_index, const std::string& line, const std::string& choice = {},
+                    const std::optional<std::string>& place = std::nullopt);
 
 /// The environment variable a calling script sets to the name of a private
 /// file (its own, mode 0600) in which WriteBatchFile then reports what it
@@ -20,6 +23,7 @@ void WriteBatchFile(int file_index, const std::string& line, const std::string& 
 ///     menufile=<absolute path of the menu file the choice came from>
 ///     choice=<the selection line, or F<n> for a function key>
 ///     names=<the names typed at the prompt for menu files>, only when asked
+///     place=<the path of the highlighted item (ui/keep_place.h)>, only when given
 ///     <an empty line>
 ///     <exactly the bytes this run wrote into the batch file>
 /// Each value is escaped so that it stays on its line: a backslash as "\\",

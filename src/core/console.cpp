@@ -1,15 +1,24 @@
 // The console's shared line input, built on its key reads.
 #include "core/console.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "core/display_text.h"
 #include "core/idle_timeout.h"
+#include "core/screen_layers.h"
 
 namespace quendril {
 
 DisplayText Console::InputLine() {
   std::vector<DisplayText> typed;  // one display text per character
+  // After a resize the echo is written again where it started, counted
+  // from the bottom row as the console keeps its cells, the cursor after it.
+  const int from_bottom = Rows() - CursorRow(), start = CursorColumn();
+  const ScreenLayer echo([&] {
+    MoveCursor(std::max(1, Rows() - from_bottom), start);
+    for (const DisplayText& character : typed) Write(character);
+  });
   ShowCursor(true);
   AcceptAnyCharacter(true);
   for (;;) {

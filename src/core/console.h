@@ -28,6 +28,9 @@ class Console {
   /// Every cell becomes a blank in the current background; cursor to 1,1.
   virtual void Clear() = 0;
   virtual void SetColours(int foreground, int background) = 0;
+  /// The terminal's own colours (its default pair) instead of PC colours,
+  /// until the next SetColours: for the text an end leaves on the screen.
+  virtual void UseTerminalColours() { SetColours(7, 0); }
   virtual void MoveCursor(int row, int column) = 0;
   virtual void ShowCursor(bool visible) = 0;
   /// Cursor shape by start and stop scan line (12,13 insert; 4,9 overwrite).
@@ -60,6 +63,11 @@ class Console {
   /// never (never spins). A wait for a key is WaitForKey (core/idle_timeout.h)
   /// over these two.
   virtual void WaitForInput(int timeout_ms) = 0;
+  /// True once after the console changed size (the terminal was resized):
+  /// Rows and Columns then give the new size. The cells that still fit are
+  /// kept, the bottom row's at the bottom, and the cursor moves with them;
+  /// the program lays its screen out again (core/screen_layers.h).
+  virtual bool TakeResize() { return false; }
   /// A line typed with echo, ended by Enter, which moves to the next row; a
   /// display text, any character taken. Each key is waited for by WaitForKey.
   virtual DisplayText InputLine();

@@ -10,6 +10,7 @@
 #include "core/display_text.h"
 #include "core/findings.h"
 #include "core/machine.h"
+#include "core/screen_layers.h"
 #include "core/store.h"
 #include "core/text_file.h"
 
@@ -54,6 +55,7 @@ constexpr char kLimitsAdvice[] = "You must use less selections or Menufiles.";
 
 // Prints an end's lines at the cursor and notes them as one finding.
 void PrintEndLines(std::initializer_list<DisplayText> lines) {
+  PrepareEndMessage(TheConsole());
   DisplayText finding;
   for (const DisplayText& line : lines) {
     PrintMessageLine(line);
@@ -99,6 +101,7 @@ void OnLimitError(const DisplayText& limit) {
   const FindingLog& log = TheFindings();
   DisplayText where;
   if (!log.file.empty()) where = " (" + NameToDisplay(log.file) + " line " + DecimalText(log.line) + ")";
+  PrepareEndMessage(TheConsole());
   PrintMessageLine(kLimitsLine);
   PrintMessageLine(kLimitsAdvice);
   PrintMessageLine("Limit: " + limit + where + ".");

@@ -6,6 +6,7 @@
 
 #include "core/environment.h"
 #include "core/machine.h"
+#include "core/screen_layers.h"
 
 namespace quendril {
 
@@ -25,6 +26,12 @@ Key WaitForKey(Console& console) {
   console.Flush();
   for (;;) {
     const Key key = console.PollKey();
+    // A resize is laid out before a key that came after it acts.
+    if (console.TakeResize()) {
+      FollowConsoleSize(console, deadline);
+      console.Flush();
+      if (key.IsNone()) continue;
+    }
     if (!key.IsNone()) return key;
     int timeout = -1;  // no deadline: until input comes
     if (deadline > 0) {

@@ -27,7 +27,8 @@ long long IdleDeadline(long long timeout_ms = IdleTimeoutMs());
 
 /// Shows what was drawn and blocks until a key arrives, which it returns;
 /// with an idle timeout, a wait that gets no key before its deadline ends
-/// the program instead (IdleEnd).
+/// the program instead (IdleEnd). A resize meanwhile lays the screen out
+/// again (FollowConsoleSize) and the wait goes on.
 Key WaitForKey(Console& console);
 
 }  // namespace quendril

@@ -6,6 +6,7 @@
 
 #include "core/idle_timeout.h"
 #include "core/machine.h"
+#include "core/screen_layers.h"
 #include "core/store.h"
 #include "core/text.h"
 #include "screen/screen_layout.h"
@@ -138,21 +139,31 @@ bool ExtendedKeyEffect(FieldState& field, int scan, bool& shape_pending) {
 }  // namespace
 
 DisplayText EditField(const DisplayText& text, int row, int column, int width, bool any_character) {
+  return EditField(text, [row] { return row; }, column, width, any_character);
+}
+
+DisplayText EditField(const DisplayText& text, const std::function<int()>& row, int column, int width,
+                      bool any_character) {
   Console& console = TheConsole();
   FieldState field;
   field.text = CharactersOf(text);
   field.width = width > 0 ? static_cast<size_t>(width) : 1;
   bool shape_pending = false;
-  for (;;) {
+  // The field in its colours, the cursor shown at its insertion point.
+  auto draw = [&] {
     SetColours(console, kHighlightColours);
-    DrawField(field, row, column);
+    DrawField(field, row(), column);
     SetColours(console, kNormalColours);
+    console.Locate(row(), column + static_cast<int>(field.cursor), true);
+  };
+  const ScreenLayer shown(draw);
+  for (;;) {
+    draw();
     if (shape_pending) {
       const CursorShape shape = gSettings.insertMode ? kInsertCursor : kOverwriteCursor;
       console.SetCursorShape(shape.start, shape.stop);
       shape_pending = false;
     }
-    console.Locate(row, column + static_cast<int>(field.cursor), true);
     console.AcceptAnyCharacter(any_character);
     const Key key = WaitForKey(console);  // shows the field first
     console.AcceptAnyCharacter(false);
@@ -175,7 +186,7 @@ DisplayText EditField(const DisplayText& text, int row, int column, int width, b
     }
     if (finished) break;
   }
-  DrawField(field, row, column);
+  DrawField(field, row(), column);
   console.Flush();
   return Joined(field.text);
 }

@@ -3,6 +3,7 @@
 // into the model, file passwords, and the final sort.
 #include "menufile/loader.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "core/command_line.h"
@@ -15,6 +16,7 @@
 #include "core/findings.h"
 #include "core/idle_timeout.h"
 #include "core/machine.h"
+#include "core/screen_layers.h"
 #include "core/store.h"
 #include "core/text.h"
 #include "core/text_file.h"
@@ -180,6 +182,7 @@ void ShowStatusLine(const std::string& name) {
   TheConsole().LineEnd();
   NoteFinding(Severity::kError,
               "menu file " + NameToDisplay(name) + " is not trusted: " + NameToDisplay(reason) + "; a run ends here");
+  PrepareEndMessage(TheConsole());
   PrintMessageLine("MenuFile not Trusted!  " + NameToDisplay(name) + ": " + NameToDisplay(reason) + ".");
   EndProgram();
 }
@@ -331,7 +334,14 @@ std::string PromptForMenuFiles() {
   BlankBottomRow();
   console.MoveCursor(gSettings.rows - 1, 1);
   for (;;) {
-    console.Write("Quendril MenuFile(s):  ");
+    const DisplayText prompt = "Quendril MenuFile(s):  ";
+    // Written again after a resize, on its row counted from the bottom.
+    const int from_bottom = console.Rows() - console.CursorRow();
+    const ScreenLayer shown([&console, &prompt, from_bottom] {
+      console.MoveCursor(std::max(1, console.Rows() - from_bottom), 1);
+      console.Write(prompt);
+    });
+    console.Write(prompt);
     // Names are taken as the file system has them: UTF-8 for what is not ASCII.
     const DisplayText typed = console.InputLine();
     if (typed.Units().find(',') == std::string::npos) return typed.ToUtf8();
@@ -365,6 +375,7 @@ void HandleOnlyEntryMissing(const std::string& reason) {
   console.MoveCursor(gSettings.rows - 1, 1);
   console.LineEnd();
   const DisplayText said = gStore.currentFile == 0 ? DisplayText() : NotReadSuffix(reason);
+  PrepareEndMessage(TheConsole());
   PrintMessageLine("MenuFile not Found!  " + NameToDisplay(FileAt(gStore.currentFile).name) + said);
   EndProgram();
 }
@@ -375,8 +386,14 @@ void RemoveCurrentEntry(bool missing, const std::string& reason) {
     BlankBottomRow();
     console.Locate(gSettings.rows - 1, 1, true);
     console.LineEnd();
-    console.Write("MenuFile not Found!  " + NameToDisplay(FileAt(gStore.currentFile).name) + NotReadSuffix(reason) +
-                  "  <Press a key>");
+    const DisplayText message = "MenuFile not Found!  " + NameToDisplay(FileAt(gStore.currentFile).name) +
+                                NotReadSuffix(reason) + "  <Press a key>";
+    // Written again on the bottom row after a resize.
+    const ScreenLayer shown([&console, &message] {
+      console.Locate(console.Rows(), 1, true);
+      console.Write(message);
+    });
+    console.Write(message);
     console.Flush();
     WaitForKey(console);
     gReportUnanswered = false;
@@ -447,6 +464,7 @@ void LoadMenuFiles() {
   Console& console = TheConsole();
   if (gStore.selectionCount == 0) {
     NoteFinding(Severity::kError, "no menu information was found: no selection line in any file read");
+    PrepareEndMessage(TheConsole());
     PrintMessageLine("Sorry, no menu information was found!");
     EndProgram();
   }

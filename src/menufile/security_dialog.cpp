@@ -5,6 +5,7 @@
 #include "core/display_text.h"
 #include "core/idle_timeout.h"
 #include "core/machine.h"
+#include "core/screen_layers.h"
 #include "core/store.h"
 #include "core/text.h"
 #include "menufile/input_field.h"
@@ -51,10 +52,25 @@ void DrawSecurityBox() {
 bool AskFilePassword(const DisplayText& password) {
   Console& console = TheConsole();
   const TextEncoding encoding = gStore.files[static_cast<size_t>(gStore.currentFile)].encoding;
+  // After a resize the box comes back alone on the screen, where it goes at
+  // that size, with its prompt or its message.
+  bool invalid = false;
+  const ScreenLayer box([&console, &invalid] {
+    console.Clear();
+    DrawSecurityBox();
+    if (invalid) {
+      console.Locate(23 + BoxShift(), 24, true);
+      console.Write("Invalid Password!  <Press a key>");
+    } else {
+      WriteAt(23, 24, " Password:  ");
+    }
+  });
   DrawSecurityBox();
   for (;;) {
+    invalid = false;
     WriteAt(23, 24, " Password:  ");
-    const DisplayText typed = EditField("", 23 + BoxShift(), 36, 20, encoding == TextEncoding::kUtf8);
+    const DisplayText typed =
+        EditField("", [] { return 23 + BoxShift(); }, 36, 20, encoding == TextEncoding::kUtf8);
     WriteAt(23, 11, DisplayText::FromCp437(Repeat(' ', 58)));
     if (PasswordMatches(typed, password, encoding)) {
       WriteAt(23, 28, "Password Accepted!  ");
@@ -66,6 +82,7 @@ bool AskFilePassword(const DisplayText& password) {
       console.Flush();
       return false;
     }
+    invalid = true;
     console.Locate(23 + BoxShift(), 24, true);
     console.Bell();
     console.Write("Invalid Password!  <Press a key>");

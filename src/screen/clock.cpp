@@ -2,6 +2,7 @@
 // routines that format its date and time.
 #include "screen/clock.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -72,9 +73,12 @@ void ShowClock() {
   const int column = kClockEndColumn - static_cast<int>(text.size());
   Console& console = TheConsole();
   if (column > gSettings.cols) return;  // no room on a narrow screen
+  // The cursor comes back where it was, on the focus.
+  const int row = console.CursorRow(), at = console.CursorColumn();
   SetColours(console, kHeaderColours);
   console.Locate(kClockRow, column, false);
   console.Write(DisplayText::FromCp437(text));
+  console.MoveCursor(row, std::min(at, gSettings.cols));  // past the last column after a write
 }
 
 }  // namespace quendril

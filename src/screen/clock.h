@@ -6,7 +6,8 @@
 namespace quendril {
 
 /// Prints weekday, date and time so that they end in column 77 of row 2, in
-/// 13 on 1 with the cursor hidden; not recorded in ScreenImage, not flushed.
+/// 13 on 1 with the cursor hidden and back where it was; not recorded in
+/// ScreenImage, not flushed.
 void ShowClock();
 /// The date text: " December 25, 1989 "; a year below 1800 has 1900 added.
 std::string DFRMAT(int month, int day, int year);

@@ -103,6 +103,21 @@ size_t KeyBarLabelWidth() {
   return cols > 3 * shown ? static_cast<size_t>((cols - 3 * shown) / shown) : 0;
 }
 
+void RedrawDesktop() {
+  Console& console = TheConsole();
+  SetColours(console, kNormalColours);
+  console.Clear();
+  SetColours(console, kShadeColours);
+  const DisplayText shade = DisplayText::FromCp437(Repeat(kShade, gSettings.cols));
+  for (int row = 1; row <= gSettings.rows; ++row) {
+    console.MoveCursor(row, 1);
+    PutText(shade);
+  }
+  DrawHeaderBox();
+  SetColours(console, kNormalColours);
+  DrawKeyBar();
+}
+
 void DrawDesktop() {
   Console& console = TheConsole();
   console.Clear();

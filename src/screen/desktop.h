@@ -14,6 +14,10 @@ inline constexpr char kCopyrightLine[] = "(c) 2026 its makers";
 /// box with the key bar; leaves colours 7 on 0 and the cursor hidden.
 void DrawDesktop();
 
+/// Draws the desktop as DrawDesktop leaves it, at once, with no sound and
+/// no flush: the screen laid out again after a resize.
+void RedrawDesktop();
+
 /// The width in columns every key label is cut to in the function-key bar, so that the
 /// bar fits the row; npos when the labels fit as they are.
 size_t KeyBarLabelWidth();

@@ -3,6 +3,7 @@
 #include "screen/menu_window.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "core/display_text.h"
@@ -68,9 +69,9 @@ DisplayText FrameRow(int r, int w) {
   }
 }
 
-// Saves the image text under row r of the top window, then draws that row.
-void OpenRow(int r, const DisplayText& title) {
-  MenuWindow& window = TopWindow();
+// Saves the image text under row r of `window`, then draws that row; an
+// opening ends a frame with each row.
+void OpenRow(MenuWindow& window, int r, const DisplayText& title, bool animate) {
   const int row = window.topRow + r;
   const int l = window.leftColumn, w = window.width;
   if (!OnScreen(row, l)) return;
@@ -86,13 +87,12 @@ void OpenRow(int r, const DisplayText& title) {
     console.MoveCursor(row, l + static_cast<int>(c));
     PutText(title);
   }
-  console.EndFrame();
+  if (animate) console.EndFrame();
 }
 
 // The shadow turns shade cells right of and below the window into shadow; it
 // reads the console, so other windows' frames and text stay as they are.
-void DrawShadow() {
-  const MenuWindow& window = TopWindow();
+void DrawShadow(const MenuWindow& window, bool animate) {
   const int t = window.topRow, l = window.leftColumn, w = window.width;
   Console& console = TheConsole();
   auto shade = [&](int y, int x) {
@@ -107,7 +107,53 @@ void DrawShadow() {
     shade(y, right + 1);
   }
   for (int x = l + 2; x <= right + 1; ++x) shade(t + kShadowRow, x);
-  console.EndFrame();
+  if (animate) console.EndFrame();
+}
+
+// The inner width of a window for `menu` on this screen: its widest label
+// or title, cut to the widest window.
+int WindowWidth(int menu) {
+  const int limit = MaxWindowWidth();
+  int w = MenuLabel(menu).FirstColumns(limit).Columns();
+  const Menu& items = gStore.menus[static_cast<size_t>(menu)];
+  for (int i = 1; i <= items.itemCount; ++i) {
+    w = std::max(w, EntryLabel(items.items[static_cast<size_t>(i)]).Columns());
+  }
+  return std::min(w, limit);
+}
+
+// Draws `window` for `menu` whole: frame rows from the middle out, its
+// shadow, and its items.
+void DrawWindow(MenuWindow& window, int menu, bool animate) {
+  const DisplayText title = MenuLabel(menu).FirstColumns(MaxWindowWidth());
+  SetColours(TheConsole(), kNormalColours);
+  // From the middle row out, alternately downwards and upwards.
+  const int middle = kShadowRow / 2;
+  for (int i = 0; i < kSavedRows; ++i) {
+    OpenRow(window, i % 2 == 0 ? middle + i / 2 : middle - 1 - i / 2, title, animate);
+  }
+  DrawShadow(window, animate);
+}
+
+void ListItems(const MenuWindow& window, int menu_number) {
+  const Menu& menu = gStore.menus[static_cast<size_t>(menu_number)];
+  const auto w = static_cast<size_t>(window.width);
+  Console& console = TheConsole();
+  SetColours(console, kNormalColours);
+  const int column = window.leftColumn + kItemColumn;
+  for (int a = 0; a < kItemRows; ++a) {
+    const int row = window.topRow + kFirstItemRow + a;
+    if (!OnScreen(row, column)) continue;
+    console.MoveCursor(row, column);
+    const int k = window.topItem + a;
+    if (k >= 1 && k <= menu.itemCount) {
+      const DisplayText label = EntryLabel(menu.items[static_cast<size_t>(k)]).FirstColumns(static_cast<int>(w));
+      PutText(label);
+      PutText(DisplayText::FromCp437(std::string(w - static_cast<size_t>(label.Columns()), ' ')));
+    } else {
+      PutText(DisplayText::FromCp437(std::string(w, ' ')));
+    }
+  }
 }
 
 // Writes a saved row back in runs: background characters in the shade's colours, all else in normal ones.
@@ -138,6 +184,14 @@ DisplayText MenuLabel(int menu) { return EntryLabel(gStore.menus[static_cast<siz
 
 int MaxWindowWidth() { return std::max(gSettings.cols - 8, 0); }
 
+WindowPlace FitWindowPlace(WindowPlace place, int width, int rows, int cols) {
+  const int lowest = rows - 2 - kShadowRow;                // the shadow's row above the note line
+  const int rightmost = cols - width - kShadowColumn - 1;  // the shadow's last column on the screen
+  place.topRow = std::max(kHeaderLastRow + 1, std::min(place.topRow, lowest));
+  place.leftColumn = std::max(1, std::min(place.leftColumn, rightmost));
+  return place;
+}
+
 void OpenMenuWindow() {
   EnsureRoom(gStore.depth, kMaxWindows, [] {
     return DecimalText(kMaxWindows) + " open windows, passed at the menu " + MenuLabel(gStore.currentMenu);
@@ -146,44 +200,31 @@ void OpenMenuWindow() {
   MenuWindow& window = TopWindow();
   window.cursorItem = 1;
   window.topItem = 1;
-
   // A title wider than the screen allows is cut, like any label, to the widest window.
-  const int limit = MaxWindowWidth();
-  const DisplayText title = MenuLabel(gStore.currentMenu).FirstColumns(limit);
-  int w = title.Columns();
-  const Menu& menu = CurrentMenu();
-  for (int i = 1; i <= menu.itemCount; ++i) {
-    w = std::max(w, EntryLabel(menu.items[static_cast<size_t>(i)]).Columns());
-  }
-  window.width = std::min(w, limit);
+  window.width = WindowWidth(gStore.currentMenu);
   PlaceWindow(window);
-
-  SetColours(TheConsole(), kNormalColours);
-  // From the middle row out, alternately downwards and upwards.
-  const int middle = kShadowRow / 2;
-  for (int i = 0; i < kSavedRows; ++i) OpenRow(i % 2 == 0 ? middle + i / 2 : middle - 1 - i / 2, title);
-  DrawShadow();
+  DrawWindow(window, gStore.currentMenu, true);
 }
 
-void ListMenuItems() {
-  const MenuWindow& window = TopWindow();
-  const Menu& menu = CurrentMenu();
-  const auto w = static_cast<size_t>(window.width);
-  Console& console = TheConsole();
-  SetColours(console, kNormalColours);
-  const int column = window.leftColumn + kItemColumn;
-  for (int a = 0; a < kItemRows; ++a) {
-    const int row = window.topRow + kFirstItemRow + a;
-    if (!OnScreen(row, column)) continue;
-    console.MoveCursor(row, column);
-    const int k = window.topItem + a;
-    if (k >= 1 && k <= menu.itemCount) {
-      const DisplayText label = EntryLabel(menu.items[static_cast<size_t>(k)]).FirstColumns(static_cast<int>(w));
-      PutText(label);
-      PutText(DisplayText::FromCp437(std::string(w - static_cast<size_t>(label.Columns()), ' ')));
-    } else {
-      PutText(DisplayText::FromCp437(std::string(w, ' ')));
-    }
+void ListMenuItems() { ListItems(TopWindow(), gStore.currentMenu); }
+
+void RedrawMenuWindows() {
+  // The menus of the open windows, from the top window's down to the root.
+  std::array<int, kMaxWindows + 1> menus{};
+  for (int level = gStore.depth, menu = gStore.currentMenu; level >= 1; --level) {
+    menus[static_cast<size_t>(level)] = menu;
+    menu = gStore.menus[static_cast<size_t>(menu)].parentMenu;
+  }
+  for (int level = 1; level <= gStore.depth; ++level) {
+    MenuWindow& window = gStore.windows[static_cast<size_t>(level)];
+    const int menu = menus[static_cast<size_t>(level)];
+    window.width = WindowWidth(menu);
+    const WindowPlace place =
+        FitWindowPlace({window.topRow, window.leftColumn}, window.width, gSettings.rows, gSettings.cols);
+    window.topRow = place.topRow;
+    window.leftColumn = place.leftColumn;
+    DrawWindow(window, menu, false);
+    ListItems(window, menu);
   }
 }
 

@@ -14,6 +14,25 @@ void ListMenuItems();
 /// Restores the screen under the top window row by row, pops it, and returns to the parent menu.
 void CloseMenuWindow();
 
+/// Draws every open window again, at once and bottom first, each where it
+/// was when it still fits on the screen and otherwise moved in just far
+/// enough (FitWindowPlace), with its items from its top item on: the screen
+/// laid out again after a resize, over a desktop just drawn.
+void RedrawMenuWindows();
+
+/// A window's top row and left column.
+struct WindowPlace {
+  int topRow = 0;
+  int leftColumn = 0;
+  bool operator==(const WindowPlace&) const = default;
+};
+/// Where a window of inner width `width` at `place` goes on a screen of
+/// `rows` by `cols`: where it is when its frame and shadow fit between the
+/// header box and the note line and inside the columns; otherwise moved in
+/// just far enough to fit (to the right edge's last column, and up to the
+/// row below the header box).
+WindowPlace FitWindowPlace(WindowPlace place, int width, int rows, int cols);
+
 /// The label of menu `menu` (the title for the root), as its window shows it.
 DisplayText MenuLabel(int menu);
 /// The widest label a window can show on this screen; longer ones are cut to it.

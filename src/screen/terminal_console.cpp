@@ -46,14 +46,14 @@ TerminalGlyph TerminalConsole::GlyphAt(int row, int column) const {
 
 GridCell TerminalConsole::BlankCell() const {
   return GridCell{CellUnit(" "), static_cast<std::uint8_t>(fg_), static_cast<std::uint8_t>(bg_),
-                  SentCell{byte_glyphs_[' '], output_.LookFor(fg_, bg_)}};
+                  SentCell{byte_glyphs_[' '], LookOf(fg_, bg_)}};
 }
 
 void TerminalConsole::Draw(int row, int column) {
   const GridCell& cell = CellAt(row, column);
   const SentGlyph glyph = cell.unit.size() == 1 ? byte_glyphs_[static_cast<unsigned char>(cell.unit[0])]
                                                 : output_.Prepare(GlyphAt(row, column));
-  grid_.SetSent(row - 1, column - 1, SentCell{glyph, output_.LookFor(cell.fg, cell.bg)});
+  grid_.SetSent(row - 1, column - 1, SentCell{glyph, LookOf(cell.fg, cell.bg)});
   dirty_ = true;
 }
 
@@ -80,6 +80,11 @@ void TerminalConsole::Clear() {
 void TerminalConsole::SetColours(int foreground, int background) {
   fg_ = foreground & 15;
   bg_ = background & 7;
+}
+
+void TerminalConsole::UseTerminalColours() {
+  fg_ = kTerminalColours;
+  bg_ = 0;
 }
 
 void TerminalConsole::MoveCursor(int row, int column) {
@@ -166,7 +171,7 @@ void TerminalConsole::Bell() {
 }
 
 void TerminalConsole::Flush() {
-  ComposeFrame();
+  ComposeFrame(true);
   output_.Send();
 }
 
@@ -174,25 +179,26 @@ void TerminalConsole::Flush() {
 // out, so that a long redraw reaches a slow line while it is composed.
 void TerminalConsole::EndFrame() {
   static constexpr size_t kHeldBytes = 16384;
-  ComposeFrame();
+  ComposeFrame(false);
   if (output_.Pending() >= kHeldBytes) output_.Send();
 }
 
 // What changed since the last frame, added to what goes out next.
-void TerminalConsole::ComposeFrame() {
-  if (!dirty_) return;
+void TerminalConsole::ComposeFrame(bool place_cursor) {
+  if (!dirty_ && !(place_cursor && cursor_unplaced_)) return;
   int visibility = 0;
   const char* shapes = StringCapability("Ss");
   if (cursor_visible_) visibility = shapes != nullptr || cursor_shape_ != 2 ? 1 : 2;
   int row = std::min(row_, output_.Rows());
   int column = std::min({column_, columns_, output_.Columns()});
-  output_.Compose(grid_, row - 1, column - 1, visibility);
+  output_.Compose(grid_, row - 1, column - 1, visibility, place_cursor);
   if (cursor_visible_ && cursor_shape_ != shown_shape_ && shapes != nullptr) {
     const char* shape = tiparm(shapes, cursor_shape_);
     if (shape != nullptr) output_.Append(shape);
     shown_shape_ = cursor_shape_;
   }
   dirty_ = false;
+  cursor_unplaced_ = !place_cursor;
 }
 
 // --- input ---
@@ -225,6 +231,11 @@ Key TerminalConsole::PollKey() {
       case InputEvent::kMouse:
         mouse_.Apply(event.mouse);
         mouse_news_ = true;
+        break;
+      case InputEvent::kWheel:
+        // A notch is the key only where the menu file switched the mouse on:
+        // a terminal that sends one anyway is not heard.
+        if (MouseIsOn()) return event.key;
         break;
       case InputEvent::kRepaint: Repaint(); break;
       default: break;

@@ -15,6 +15,7 @@
 
 #include "core/console.h"
 #include "core/mouse_driver.h"
+#include "core/screen_layers.h"
 #include "screen/terminal_glyphs.h"
 #include "screen/terminal_grid.h"
 #include "screen/terminal_input.h"
@@ -22,10 +23,16 @@
 
 namespace quendril {
 
-/// The smallest terminal the menu fits in: 80 columns; the header box, a
-/// full menu window with its shadow, and the note and key rows need 22 rows.
-constexpr int kMinTerminalRows = 22;
-constexpr int kMinTerminalColumns = 80;
+/// The smallest terminal the menu starts in (core/screen_layers.h).
+constexpr int kMinTerminalRows = kMinRows;
+constexpr int kMinTerminalColumns = kMinColumns;
+
+/// The foreground number a cell keeps for the terminal's own colours.
+constexpr int kTerminalColours = 16;
+
+/// Whether NO_COLOR asks for no colours: set and not empty (`value` is its
+/// value, null when unset).
+bool NoColourAsked(const char* value);
 
 /// Whether the mouse can be switched on in a terminal of type `term` whose
 /// description has a mouse key (kmous) or not. The Linux console's mouse key
@@ -55,6 +62,7 @@ class TerminalConsole : public Console, public MouseDriver {
   int Columns() override { return columns_; }
   void Clear() override;
   void SetColours(int foreground, int background) override;
+  void UseTerminalColours() override;
   void MoveCursor(int row, int column) override;
   void ShowCursor(bool visible) override;
   void SetCursorShape(int start, int stop) override;
@@ -69,6 +77,7 @@ class TerminalConsole : public Console, public MouseDriver {
   void EndFrame() override;
   Key PollKey() override;
   void WaitForInput(int timeout_ms) override;
+  bool TakeResize() override;
   void AcceptAnyCharacter(bool on) override { any_character_ = on; }
 
   /// What the cell at (row, column) of the grid sends to the terminal.
@@ -90,16 +99,26 @@ class TerminalConsole : public Console, public MouseDriver {
   const GridCell& CellAt(int row, int column) const { return grid_.At(row - 1, column - 1); }
   // A blank in the current colours.
   GridCell BlankCell() const;
+  // How a cell in `foreground` on `background` (or the terminal's own colours) looks.
+  CellLook LookOf(int foreground, int background) const {
+    return foreground == kTerminalColours ? CellLook{} : output_.LookFor(foreground, background);
+  }
   // Works out what the cell sends, from its unit and its neighbours'.
   void Draw(int row, int column);
-  void ComposeFrame();
+  // `place_cursor`: the frame ends with the terminal's cursor on the
+  // console's, hidden or not (a Flush; the frames of an animation leave it).
+  void ComposeFrame(bool place_cursor);
+  // Takes a new terminal size in: the grid keeps what fits (TerminalGrid::Resize).
+  void FollowTerminalSize(int height, int width);
   void DrawAll();
   void Repaint();
   // Kept with the session's state (terminal_session.cpp): a wake signal's
   // news (a resize, a continue) handled, the mouse reports switched on once,
-  // and the descriptor that a wake signal makes readable (-1 without one).
+  // whether they are on, and the descriptor that a wake signal makes
+  // readable (-1 without one).
   void HandleSignals();
   void SwitchMouseOn();
+  static bool MouseIsOn();
   static int WakeDescriptor();
   void ReadInput();
   bool Silent() const;
@@ -112,6 +131,8 @@ class TerminalConsole : public Console, public MouseDriver {
   int cursor_shape_ = 0;  // 0 the terminal's own, 2 block, 4 underline
   int shown_shape_ = 0;
   bool dirty_ = true;
+  bool cursor_unplaced_ = false;  // frames went out since the cursor was last placed
+  bool resized_ = false;          // the size changed since the program last asked (TakeResize)
   bool utf8_ = false;
   ColourMode colour_mode_ = ColourMode::kNone;
   bool any_character_ = false;  // text entry: characters beyond code page 437 are keys

@@ -3,6 +3,8 @@
 #include "screen/terminal_grid.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace quendril {
 
@@ -32,6 +34,22 @@ void TerminalGrid::Reset(int rows, int columns, const GridCell& blank) {
 void TerminalGrid::Fill(const GridCell& blank) {
   std::fill(cells_.begin(), cells_.end(), blank);
   std::fill(changed_.begin(), changed_.end(), 1);
+}
+
+void TerminalGrid::Resize(int rows, int columns, const GridCell& blank) {
+  rows = std::max(rows, 0);
+  columns = std::max(columns, 0);
+  std::vector<GridCell> cells(static_cast<std::size_t>(rows * columns), blank);
+  const int shift = rows - rows_;  // rows the kept cells move down
+  for (int row = std::max(0, -shift); row < rows_; ++row) {
+    for (int column = 0; column < std::min(columns, columns_); ++column) {
+      cells[static_cast<std::size_t>((row + shift) * columns + column)] = At(row, column);
+    }
+  }
+  rows_ = rows;
+  columns_ = columns;
+  cells_ = std::move(cells);
+  changed_.assign(static_cast<std::size_t>(rows_), 1);
 }
 
 void TerminalGrid::ScrollUp(const GridCell& blank) {

@@ -95,6 +95,11 @@ class TerminalGrid {
   }
   /// Every cell becomes `blank`, every row changed.
   void Fill(const GridCell& blank);
+  /// Another size, after a resize: the cells that still fit are kept, the
+  /// bottom row's at the bottom and the left column's at the left (a log of
+  /// lines written from the bottom stays readable); new cells are `blank`;
+  /// every row changed.
+  void Resize(int rows, int columns, const GridCell& blank);
   /// What the program wrote moves up one row and `blank`'s unit and colours
   /// fill the bottom row. What each cell sends stays in place, as the
   /// terminal still shows it, until the console sets it again.

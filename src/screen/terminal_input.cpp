@@ -30,6 +30,46 @@ InputEvent Simple(InputEvent::Kind kind, size_t length) {
   return event;
 }
 
+// A mouse report's button code: the low two bits the button, then Shift,
+// Alt and Ctrl, motion, the wheel's codes from 64 on (64 up, 65 down, 66 and
+// 67 sideways), and further buttons from 128 on.
+constexpr int kModifierBits = 4 | 8 | 16;
+constexpr int kMotionBit = 32;
+constexpr int kWheelBit = 64;
+constexpr int kMoreButtonsBit = 128;
+constexpr int kWheelUp = 64, kWheelDown = 65, kWheelLast = 67;
+
+// A wheel's report from button code `b` (`press` false for an SGR release):
+// a notch up or down, whatever modifier is held, as for the buttons; false
+// when `b` is no wheel's code.
+bool ReadWheel(int b, bool press, MouseReport& report) {
+  const int code = b & ~kModifierBits;
+  if (code < kWheelUp || code > kWheelLast) return false;
+  report.button = -1;
+  report.action = !press || code > kWheelDown ? MouseReport::kOther
+                  : code == kWheelUp          ? MouseReport::kWheelUp
+                                              : MouseReport::kWheelDown;
+  return true;
+}
+
+// What a parsed mouse report of `length` bytes stands for: a notch of the
+// wheel is the Up or Down key, what the driver has no use for is ignored.
+InputEvent MouseEvent(const MouseReport& report, size_t length) {
+  InputEvent event;
+  event.length = length;
+  event.mouse = report;
+  switch (report.action) {
+    case MouseReport::kWheelUp:
+    case MouseReport::kWheelDown:
+      event.kind = InputEvent::kWheel;
+      event.key = Key::Extended(report.action == MouseReport::kWheelUp ? kScanUp : kScanDown);
+      break;
+    case MouseReport::kOther: event.kind = InputEvent::kIgnored; break;
+    default: event.kind = InputEvent::kMouse; break;
+  }
+  return event;
+}
+
 // The key of the last byte of an arrow, Home or End sequence (CSI or SS3).
 int ScanOfLetter(char c) {
   switch (c) {
@@ -113,13 +153,9 @@ std::vector<int> Parameters(std::string_view text) {
 InputEvent DecodeCsi(std::string_view bytes, bool final) {
   if (bytes.size() < 3) return final ? KeyEvent(Key::Character(kEsc), 1) : Simple(InputEvent::kIncomplete, 0);
   if (bytes[2] == '<' || bytes[2] == 'M') {
-    InputEvent event;
-    int length = ParseMouseReport(bytes, event.mouse);
-    if (length > 0) {
-      event.kind = InputEvent::kMouse;
-      event.length = static_cast<size_t>(length);
-      return event;
-    }
+    MouseReport report;
+    int length = ParseMouseReport(bytes, report);
+    if (length > 0) return MouseEvent(report, static_cast<size_t>(length));
     if (length < 0) return final ? KeyEvent(Key::Character(kEsc), 1) : Simple(InputEvent::kIncomplete, 0);
     if (bytes[2] == 'M') return Simple(InputEvent::kIgnored, 3);
   }
@@ -220,7 +256,8 @@ int ParseMouseReport(std::string_view bytes, MouseReport& report) {
     int y = static_cast<unsigned char>(bytes[5]) - 32;
     if (b < 0 || x < 1 || y < 1) return 0;
     report = MouseReport{x, y, b & 3, MouseReport::kPress};
-    if ((b & 64) != 0 || (b & 32) != 0) {
+    if (ReadWheel(b, true, report)) return 6;
+    if ((b & kWheelBit) != 0 || (b & kMotionBit) != 0) {
       report.action = MouseReport::kMove;
     } else if ((b & 3) == 3) {
       report.action = MouseReport::kRelease;
@@ -241,7 +278,8 @@ int ParseMouseReport(std::string_view bytes, MouseReport& report) {
   if (numbers.size() != 3 || numbers[1] < 1 || numbers[2] < 1) return 0;
   int b = numbers[0];
   report = MouseReport{numbers[1], numbers[2], b & 3, MouseReport::kMove};
-  if ((b & (32 | 64 | 128)) == 0 && (b & 3) != 3) {
+  if (ReadWheel(b, last == 'M', report)) return static_cast<int>(i + 1);
+  if ((b & (kMotionBit | kWheelBit | kMoreButtonsBit)) == 0 && (b & 3) != 3) {
     report.action = last == 'M' ? MouseReport::kPress : MouseReport::kRelease;
   }
   return static_cast<int>(i + 1);

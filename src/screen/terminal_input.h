@@ -1,6 +1,7 @@
 // Decoding what a terminal sends: the byte sequences of keys and mouse
-// reports become keys and mouse reports. Pure functions, so that the
-// whole table of sequences can be tested without a terminal.
+// reports become keys and mouse reports, and a notch of the mouse wheel the
+// Up or Down key. Pure functions, so that the whole table of sequences can
+// be tested without a terminal.
 #pragma once
 
 #include <string>
@@ -10,12 +11,14 @@
 
 namespace quendril {
 
-/// One mouse report of the terminal, in 1-based cells.
+/// One mouse report of the terminal, in 1-based cells. A notch of the wheel
+/// is no press: kWheelUp or kWheelDown; a sideways notch, or a wheel's release
+/// where a terminal sends one, is kOther, which the mouse driver has no use for.
 struct MouseReport {
-  enum Action { kMove, kPress, kRelease };
+  enum Action { kMove, kPress, kRelease, kWheelUp, kWheelDown, kOther };
   int column = 0;
   int row = 0;
-  int button = -1;  // 0 left, 1 middle, 2 right; -1 unknown (a legacy release)
+  int button = -1;  // 0 left, 1 middle, 2 right; -1 unknown (a legacy release) or the wheel
   Action action = kMove;
 };
 
@@ -26,6 +29,7 @@ struct InputEvent {
     kIncomplete,  // a sequence that may still grow: wait a moment for more bytes
     kKey,         // `key` holds the key
     kMouse,       // `mouse` holds a report
+    kWheel,       // a notch of the mouse wheel: `key` holds Up or Down, a key only while the mouse is on
     kRepaint,     // Ctrl-L: repaint the screen
     kIgnored,     // bytes that mean nothing to the program
   };
@@ -44,8 +48,10 @@ struct InputEvent {
 InputEvent DecodeInput(std::string_view bytes, bool utf8, bool final, bool any_character = false);
 
 /// Parses a mouse report at the start of `bytes`: SGR (ESC [ < b ; x ; y M/m)
-/// or the legacy form (ESC [ M b x y). Returns the bytes it takes, 0 when the
-/// bytes are no report, or -1 when they may become one with more bytes.
+/// or the legacy form (ESC [ M b x y), where b 64 and 65 (with any of Shift,
+/// Alt and Ctrl) are the wheel turned up and down, 66 and 67 sideways. Returns
+/// the bytes it takes, 0 when the bytes are no report, or -1 when they may
+/// become one with more bytes.
 int ParseMouseReport(std::string_view bytes, MouseReport& report);
 
 /// The mouse driver's state over the terminal's reports: the pointer in the

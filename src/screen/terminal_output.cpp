@@ -540,7 +540,7 @@ void TerminalOutput::DrawRow(int row, const CellLook* only) {
   }
 }
 
-void TerminalOutput::Compose(TerminalGrid& grid, int row, int column, int visibility) {
+void TerminalOutput::Compose(TerminalGrid& grid, int row, int column, int visibility, bool place_cursor) {
   grid_ = &grid;
   for (int r = 0; r < std::min(rows_, grid.Rows()); ++r) {
     if (grid.RowChanged(r)) row_changed_[static_cast<size_t>(r)] = 1;
@@ -583,9 +583,10 @@ void TerminalOutput::Compose(TerminalGrid& grid, int row, int column, int visibi
     if (row_changed_[static_cast<size_t>(r)] != 0) DrawRow(r, nullptr);
   }
   std::fill(row_changed_.begin(), row_changed_.end(), 0);
-  // A hidden cursor is left where the drawing ended: moving it costs bytes.
-  // A terminal that cannot hide it gets it where the program put it.
-  if (visibility > 0 || civis_.empty()) {
+  // The cursor goes where the program put it, on the focus, hidden or not:
+  // screen readers and braille displays follow it. Only the frames of an
+  // animation leave a hidden cursor where their drawing ended.
+  if (visibility > 0 || civis_.empty() || place_cursor) {
     MoveTo(std::clamp(row, 0, rows_ - 1), std::clamp(column, 0, columns_ - 1));
     if (visibility > 0 && visibility_ != visibility) {
       out_ += visibility == 2 && !cvvis_.empty() ? cvvis_ : cnorm_;

@@ -69,10 +69,11 @@ class TerminalOutput {
   CellLook LookFor(int foreground, int background) const { return looks_[foreground & 15][background & 7]; }
   /// Composes what brings the terminal to the cells of `grid` (its rows
   /// beyond the terminal's size dropped, the terminal's beyond the grid
-  /// blank), with the cursor at `row`, `column` (0-based) when it is visible;
+  /// blank), with the cursor at `row`, `column` (0-based) when it is visible
+  /// or `place_cursor` asks for it there hidden (screen readers follow it);
   /// `visibility` 0 hides it, 1 shows it, 2 shows it very visible. Takes the
   /// grid's changed rows in.
-  void Compose(TerminalGrid& grid, int row, int column, int visibility);
+  void Compose(TerminalGrid& grid, int row, int column, int visibility, bool place_cursor = false);
   /// Adds bytes to what goes out next, after what was composed.
   void Append(std::string_view bytes) { out_.append(bytes); }
   /// Writes what was composed, in one write where the terminal takes it.

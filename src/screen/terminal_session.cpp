@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <term.h>
 #include <termios.h>
@@ -191,6 +192,8 @@ void TerminalSize(int& height, int& width) {
 
 }  // namespace
 
+bool NoColourAsked(const char* value) { return value != nullptr && value[0] != '\0'; }
+
 bool TerminalConsole::CheckTerminal(std::string& why) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     why = "quendril: standard input and output must be a terminal";
@@ -286,7 +289,9 @@ TerminalConsole::TerminalConsole() {
   const bool settable = (StringCapability("setaf") != nullptr && StringCapability("setab") != nullptr) ||
                         (StringCapability("setf") != nullptr && StringCapability("setb") != nullptr) ||
                         StringCapability("scp") != nullptr;
-  if (colours >= 0 && pairs >= 0 && settable) {
+  // NO_COLOR set and not empty: no colour is sent, as on a monochrome
+  // terminal (the highlight and the key names in reverse video).
+  if (colours >= 0 && pairs >= 0 && settable && !NoColourAsked(std::getenv("NO_COLOR"))) {
     if (colours >= 16 && pairs >= 129) {
       colour_mode_ = ColourMode::kSixteen;
     } else if (colours >= 8 && pairs >= 64) {
@@ -357,22 +362,57 @@ void TerminalConsole::HandleSignals() {
   bool woken = false;
   while (g_wake_pipe[0] >= 0 && read(g_wake_pipe[0], bytes, sizeof bytes) > 0) woken = true;
   if (!woken) return;
-  // After a stop the cursor was shown behind the output's back: the repaint
-  // below forgets what the terminal showed, its cursor included, so hiding
-  // it again is sent.
   // A resize, or a continue after a stop: the terminal's size and modes may
-  // have changed. The program's screen keeps its size; what fits is shown.
+  // have changed. A new size is the program's to lay out (TakeResize); the
+  // same size is drawn again whole, since after a stop the terminal may
+  // show anything (its cursor too: hiding it again is sent).
   int height = 0, width = 0;
   TerminalSize(height, width);
-  if (height > 0 && width > 0 && (height != g_lines || width != g_columns)) {
-    g_lines = height;
-    g_columns = width;
-    output_.SetSize(g_lines, g_columns);
-  }
   if (g_have_program_termios) tcsetattr(STDIN_FILENO, TCSADRAIN, &g_program_termios);
   if (g_mouse_on) WriteToTerminal({kMouseOn, sizeof kMouseOn - 1});
+  if (height > 0 && width > 0 && (height != g_lines || width != g_columns)) {
+    FollowTerminalSize(height, width);
+    ComposeRestore();
+    return;
+  }
   ComposeRestore();
   Repaint();
+}
+
+void TerminalConsole::FollowTerminalSize(int height, int width) {
+  g_lines = height;
+  g_columns = width;
+  output_.Take();  // frames for the old size: the screen is drawn anew
+  output_.SetSize(height, width);
+  const int shift = height - rows_;
+  rows_ = height;
+  columns_ = width;
+  grid_.Resize(rows_, columns_, BlankCell());
+  DrawAll();
+  row_ = std::clamp(row_ + shift, 1, rows_);
+  column_ = std::clamp(column_, 1, columns_);
+  mouse_.SetBounds(rows_, columns_);
+  shown_shape_ = 0;
+  resized_ = true;
+}
+
+// A burst of resizes (a window dragged larger) is laid out once, at its
+// last size: after one, further ones are waited for while they keep coming
+// within kSettleMs, for at most kLongestSettleMs. Only the wake descriptor
+// is watched, so that keys wait in the input, in order.
+bool TerminalConsole::TakeResize() {
+  static constexpr int kSettleMs = 25;
+  static constexpr int kLongestSettleMs = 250;
+  HandleSignals();
+  if (!resized_) return false;
+  const int wake = WakeDescriptor();
+  for (int waited = 0; wake >= 0 && waited < kLongestSettleMs; waited += kSettleMs) {
+    pollfd signal{wake, POLLIN, 0};
+    if (poll(&signal, 1, kSettleMs) <= 0) break;
+    HandleSignals();
+  }
+  resized_ = false;
+  return true;
 }
 
 void TerminalConsole::SwitchMouseOn() {
@@ -381,6 +421,8 @@ void TerminalConsole::SwitchMouseOn() {
   output_.Send();
   WriteToTerminal({kMouseOn, sizeof kMouseOn - 1});
 }
+
+bool TerminalConsole::MouseIsOn() { return g_mouse_on != 0; }
 
 int TerminalConsole::WakeDescriptor() { return g_wake_pipe[0]; }
 

@@ -8,6 +8,7 @@
 #include "core/display_text.h"
 #include "core/idle_timeout.h"
 #include "core/machine.h"
+#include "core/screen_layers.h"
 #include "core/store.h"
 #include "core/text.h"
 #include "screen/clock.h"
@@ -34,6 +35,14 @@ int HighlightedValue() {
 
 bool IsSubmenu(int value) { return value > gStore.selectionCount; }
 
+// The first cell of the highlighted item's label in the top window: where
+// the cursor rests while the menu waits, for screen readers to follow.
+void PlaceCursorOnItem() {
+  const MenuWindow& window = TopWindow();
+  TheConsole().MoveCursor(window.topRow + kFirstItemRow + window.cursorItem - window.topItem,
+                          window.leftColumn + kItemColumn);
+}
+
 // The highlighted item's label padded with blanks to the window width, in
 // the given colours, at its row in the top window. Not recorded in the
 // screen image: the characters are those ListMenuItems recorded there.
@@ -46,9 +55,20 @@ void DrawItemBar(ColourPair colours) {
   int padding = window.width - label.Columns();
   Console& console = TheConsole();
   SetColours(console, colours);
-  console.MoveCursor(window.topRow + kFirstItemRow + window.cursorItem - window.topItem,
-                     window.leftColumn + kItemColumn);
+  PlaceCursorOnItem();
   console.Write(label + DisplayText::FromCp437(std::string(static_cast<size_t>(padding), ' ')));
+}
+
+// The note of the highlighted item on the note line and the highlight bar,
+// the cursor left on the item; `note` is the note shown.
+void DrawNoteAndBar(const DisplayText& note) {
+  Console& console = TheConsole();
+  SetColours(console, kNormalColours);
+  console.MoveCursor(NoteRow(), 1);
+  console.Write(note);
+  DrawItemBar(kHighlightColours);
+  SetColours(console, kNormalColours);
+  if (HighlightedValue() != 0) PlaceCursorOnItem();
 }
 
 // Waits for a key while keeping the clock current, polling the mouse before
@@ -71,6 +91,12 @@ Key WaitForMenuKey(long long deadline_ms) {
     Key key;
     if (gSettings.mouseFlag != 0) MouseToKey(key);
     if (key.IsNone()) key = console.PollKey();
+    // A resize is laid out before a key that came after it acts.
+    if (console.TakeResize()) {
+      FollowConsoleSize(console, deadline_ms);
+      console.Flush();
+      if (key.IsNone()) continue;
+    }
     if (!key.IsNone()) return key;
     if (gSettings.mouseFlag != 0 && !polledAgain) {
       polledAgain = true;
@@ -231,22 +257,20 @@ void OpenSubmenu() {
 
 void RunMenuLoop() {
   Console& console = TheConsole();
-  const int noteRow = NoteRow();
   const long long idle_ms = IdleTimeoutMs();  // read once, not at every key
   bool done = false;
   while (!done) {
     const int value = HighlightedValue();
     const DisplayText note = value == 0 ? DisplayText() : gStore.selections[value].note;
-    SetColours(console, kNormalColours);
-    console.MoveCursor(noteRow, 1);
-    console.Write(note);
-    DrawItemBar(kHighlightColours);
-    SetColours(console, kNormalColours);
-
-    const Key key = WaitForMenuKey(IdleDeadline(idle_ms));
+    Key key;
+    {
+      const ScreenLayer bar([&note] { DrawNoteAndBar(note); });
+      DrawNoteAndBar(note);
+      key = WaitForMenuKey(IdleDeadline(idle_ms));
+    }
 
     SetColours(console, kShadeColours);
-    console.MoveCursor(noteRow, 1);
+    console.MoveCursor(NoteRow(), 1);
     console.Write(DisplayText::FromCp437(Repeat(kShade, note.Columns() + 1)));
     DrawItemBar(kNormalColours);
 

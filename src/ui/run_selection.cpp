@@ -7,10 +7,12 @@
 #include "batch/batch_writer.h"
 #include "core/idle_timeout.h"
 #include "core/machine.h"
+#include "core/screen_layers.h"
 #include "core/store.h"
 #include "core/text.h"
 #include "menufile/input_field.h"
 #include "screen/screen_layout.h"
+#include "ui/keep_place.h"
 
 namespace quendril {
 
@@ -61,7 +63,7 @@ bool RunSelection() {
       !AskSelectionPassword(selection.password, gStore.files[static_cast<size_t>(selection.fileIndex)].encoding)) {
     return false;
   }
-  WriteBatchFile(selection.fileIndex, line);
+  WriteBatchFile(selection.fileIndex, line, {}, PlaceToReport());
   return true;
 }
 
@@ -69,7 +71,7 @@ bool RunFunctionKey(int key) {
   if (key < 1 || key > kFunctionKeys) return false;
   const FunctionKey& entry = gStore.keys[static_cast<size_t>(key)];
   if (entry.definingLine.empty()) return false;
-  WriteBatchFile(entry.fileIndex, entry.definingLine, "F" + std::to_string(key));
+  WriteBatchFile(entry.fileIndex, entry.definingLine, "F" + std::to_string(key), PlaceToReport());
   return true;
 }
 
@@ -90,33 +92,48 @@ constexpr int kInvalidColumn = 22;  // "Oops, Invalid Password!"
 
 bool AskSelectionPassword(const DisplayText& password, TextEncoding encoding) {
   Console& console = TheConsole();
-  const int row = NoteRow();
-  console.MoveCursor(row, 1);
-  SetColours(console, kShadeColours);
-  console.Write(DisplayText::FromCp437(Repeat(kShade, kBarShade) + "[" + std::string(kBarInside, ' ') + "]" +
-                                       Repeat(kShade, kBarShade)));
-  console.MoveCursor(row, kPromptColumn);
-  console.ShowCursor(true);
-  console.Write("Please type your password:  ");
-
-  const DisplayText typed = EditField("", row, kFieldColumn, kFieldWidth, encoding == TextEncoding::kUtf8);
-  if (PasswordMatches(typed, password, encoding)) {
+  // The bar with its prompt, or with the message that the password was
+  // wrong: drawn again, on the note row of the moment, after a resize.
+  bool invalid = false;
+  auto draw_bar = [&console, &invalid] {
+    const int row = NoteRow();
+    console.MoveCursor(row, 1);
+    SetColours(console, kShadeColours);
+    console.Write(DisplayText::FromCp437(Repeat(kShade, kBarShade) + "[" + std::string(kBarInside, ' ') + "]" +
+                                         Repeat(kShade, kBarShade)));
+    if (invalid) {
+      SetColours(console, kNormalColours);  // the blanks never depend on what the field left
+      console.MoveCursor(row, kBarFirstInside);
+      console.Write(DisplayText::FromCp437(std::string(kBarInside, ' ')));
+      SetColours(console, kAlertColours);
+      console.MoveCursor(row, kInvalidColumn);
+      console.ShowCursor(true);
+      console.Write("Oops, Invalid Password!  <Press a key>");
+      return;
+    }
+    console.MoveCursor(row, kPromptColumn);
+    console.ShowCursor(true);
+    console.Write("Please type your password:  ");
+  };
+  bool matches = false;
+  {
+    const ScreenLayer bar(draw_bar);
+    draw_bar();
+    const DisplayText typed = EditField("", NoteRow, kFieldColumn, kFieldWidth, encoding == TextEncoding::kUtf8);
+    matches = PasswordMatches(typed, password, encoding);
+    if (!matches && !typed.empty()) {
+      invalid = true;
+      draw_bar();
+      console.Bell();
+      WaitForKey(console);
+    }
+  }
+  if (matches) {
     console.ShowCursor(false);
     return true;
   }
-  if (!typed.empty()) {
-    SetColours(console, kNormalColours);  // what the field leaves, set again so the blanks never depend on it
-    console.MoveCursor(row, kBarFirstInside);
-    console.Write(DisplayText::FromCp437(std::string(kBarInside, ' ')));
-    SetColours(console, kAlertColours);
-    console.MoveCursor(row, kInvalidColumn);
-    console.ShowCursor(true);
-    console.Bell();
-    console.Write("Oops, Invalid Password!  <Press a key>");
-    WaitForKey(console);
-  }
   SetColours(console, kShadeColours);
-  console.MoveCursor(row, kBarOpen);
+  console.MoveCursor(NoteRow(), kBarOpen);
   console.Write(DisplayText::FromCp437(Repeat(kShade, kBarInside + 2)));  // the brackets and what they held
   console.ShowCursor(false);
   console.Flush();

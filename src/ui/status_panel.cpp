@@ -13,6 +13,7 @@
 
 #include "core/idle_timeout.h"
 #include "core/machine.h"
+#include "core/screen_layers.h"
 #include "core/store.h"
 #include "screen/screen_layout.h"
 
@@ -99,23 +100,30 @@ void SetFreeMemoryMeasure(double (*measure)()) { gFreeMemoryMeasure = measure; }
 void ShowStatusPanel() {
   Console& console = TheConsole();
   int lastWritten = kStatusPanelLastColumn;
-  auto show = [&](const std::string& page) {
+  std::string shown;  // the page up, drawn again after a resize
+  // The page, with the cursor on its first character for screen readers.
+  auto draw = [&console, &shown] {
     SetColours(console, kHeaderColours);
     console.MoveCursor(kStatusPanelRow, kStatusPanelColumn);
-    console.Write(DisplayText::FromCp437(page));
+    console.Write(DisplayText::FromCp437(shown));
+    const size_t text = shown.find_first_not_of(' ');
+    console.MoveCursor(kStatusPanelRow, kStatusPanelColumn + static_cast<int>(text == std::string::npos ? 0 : text));
+  };
+  const ScreenLayer panel(draw);
+  auto show = [&](const std::string& page) {
+    shown = page;
+    draw();
     lastWritten = std::max(lastWritten, kStatusPanelColumn + static_cast<int>(page.size()) - 1);
+    WaitForKey(console);
   };
 
   const double kilobytes = FreeMemoryBytes() / 1024;
   show(FormatNumbers("         ###,###K Available", &kilobytes, 1));
-  WaitForKey(console);
   const double files = gStore.fileCount;
   show(FormatNumbers("       ### MenuFiles Loaded", &files, 1));
-  WaitForKey(console);
   const double counts[] = {static_cast<double>(gStore.selectionCount),
                            static_cast<double>(gStore.menuCount)};
   show(FormatNumbers("### Selections in ### Menus", counts, 2));
-  WaitForKey(console);
 
   // Give back the header text under the panel. A page pushed wider by a
   // "%" number covered more than the usual 27 columns; restore all of it.

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <vector>
 
 #include "core/display_text.h"
@@ -520,6 +521,37 @@ TEST_F(BatchWriterTest, HeadValuesAreEscapedSoThatNoValueEndsTheHead) {
     ASSERT_FALSE(EndsProgram(1, PrepareMenuLine(c.line)));
     EXPECT_EQ(dir_.Read("report"), "offset=0\nbatch=" + cwd + "/OUT.BAT\nmenufile=" + cwd +
                                        "/M.MNU\nchoice=" + c.choice + "\n" + c.names + "\nRUN\r\n");
+  }
+}
+
+// The place, when the caller gives one, is the head's last line, after the
+// names typed, escaped as every value is; without one the head is as before.
+TEST_F(BatchWriterTest, PlaceIsTheHeadsLastLineWhenGiven) {
+  dir_.Write("M.MNU", Dos({"*\\A", "RUN"}));
+  const std::string cwd = std::filesystem::current_path().string();
+  const std::string head = "offset=0\nbatch=" + cwd + "/OUT.BAT\nmenufile=" + cwd + "/M.MNU\nchoice=*\\\\A\n";
+  struct Case {
+    std::optional<std::string> place;
+    std::string typed;
+    std::string lines;  // the head's lines after the choice
+  } cases[] = {
+      {std::nullopt, "", ""},
+      {"\\Tools\\Disk\\Check", "", "place=\\\\Tools\\\\Disk\\\\Check\n"},
+      {"\\Tools\\", "work", "names=work\nplace=\\\\Tools\\\\\n"},
+      {"\\A\n\nrm x\x1b", "", "place=\\\\A\\0012\\0012rm x\\0033\n"},
+      {"", "", "place=\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    MakeReport();
+    gSettings.typedMenuFiles = c.typed;
+    DeclareFile(1, "M.MNU", "OUT.BAT", false, false);
+    try {
+      WriteBatchFile(1, "*\\A", "", c.place);
+    } catch (const ProgramEnd&) {
+      ADD_FAILURE() << "the writer ended the program";
+    }
+    EXPECT_EQ(dir_.Read("report"), head + c.lines + "\nRUN\r\n");
   }
 }
 

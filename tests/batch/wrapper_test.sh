@@ -15,6 +15,10 @@ expect_file() { # expect_file FILE EXPECTED-CONTENT WHAT
   actual=$(cat "$1" 2>/dev/null || echo "<missing>")
   [ "$actual" = "$2" ] || fail "$3: expected [$2], got [$actual]"
 }
+expect_bytes() { # expect_bytes FILE PRINTF-FORMAT WHAT: every byte, line ends included
+  printf "$2" >"$work/expected"
+  cmp -s "$1" "$work/expected" || fail "$3: expected [$(od -An -c "$work/expected")], got [$(od -An -c "$1" 2>&1)]"
+}
 
 # A fresh directory with the stand-in program; plans go in round<N>.sh.
 setup() {
@@ -22,13 +26,16 @@ setup() {
   mkdir "$work/tmp"
   cat >"$work/fake" <<'EOF'
 #!/bin/sh
-# Stand-in for the menu: counts its rounds, records its arguments and what it
-# was given to report into, then follows the plan of this round if there is one.
+# Stand-in for the menu: counts its rounds, records its arguments, what it
+# was given to report into and the place it was asked for and given (in
+# keep<N> and place<N>), then follows the plan of this round if there is one.
 n=$(($(cat "$FAKE_DIR/round" 2>/dev/null || echo 0) + 1))
 echo "$n" >"$FAKE_DIR/round"
 printf '%s|' "$@" >>"$FAKE_DIR/args"
 echo >>"$FAKE_DIR/args"
 echo "${QUENDRIL_REPORT:-}" >>"$FAKE_DIR/reports"
+printf '%s' "${QUENDRIL_KEEP_PLACE-unset}" >"$FAKE_DIR/keep$n"
+printf '%s' "${QUENDRIL_PLACE-unset}" >"$FAKE_DIR/place$n"
 emit() { # emit replace|append FILE LINE...: write the lines CR LF, then report
   mode=$1 file=$2
   shift 2
@@ -37,6 +44,7 @@ emit() { # emit replace|append FILE LINE...: write the lines CR LF, then report
     printf 'offset=%s\nbatch=%s\nmenufile=%s\nchoice=%s\n' "$offset" \
       "$(cd "$(dirname "$file")" && pwd)/$(basename "$file")" "$FAKE_DIR/M.MNU" '*\\A'
     [ -z "${typed:-}" ] || printf 'names=%s\n' "$typed"  # names typed at the prompt
+    [ -z "${place+set}" ] || printf 'place=%s\n' "$place"  # the place, escaped, when asked
     echo
   } >"$QUENDRIL_REPORT"
   for line in "$@"; do printf '%s\r\n' "$line" | tee -a "$file" >>"$QUENDRIL_REPORT"; done
@@ -160,16 +168,22 @@ teardown
 # Only the head the menu writes is read: its fields in their order, one line
 # each, then the empty line. A head with a line more, a field missing or out
 # of order, or no end is not run at all, so no value that slipped a line
-# feed into the head could pass for the commands.
-while IFS= read -r head; do
-  setup
-  printf '%s\n' "printf '$head\\necho bad >>ran\\n' >\"\$QUENDRIL_REPORT\"" >"$work/round1.sh"
-  run_wrapper
-  status=$?
-  [ "$status" = 1 ] || fail "status after the head [$head]: got $status"
-  [ -e "$work/ran" ] && fail "the report with the head [$head] was run"
-  teardown
-done <<'HEADS'
+# feed into the head could pass for the commands. The place line is the
+# last, there exactly when the script asked for it, and a path: a backslash
+# first (written doubled) and no escapes but the two the menu writes.
+# expect_unread [ARGUMENT...]: each head on standard input, a printf format.
+expect_unread() {
+  while IFS= read -r head; do
+    setup
+    printf '%s\n' "printf '$head\\necho bad >>ran\\n' >\"\$QUENDRIL_REPORT\"" >"$work/round1.sh"
+    run_wrapper "$@"
+    status=$?
+    [ "$status" = 1 ] || fail "status after the head [$head] ($*): got $status"
+    [ -e "$work/ran" ] && fail "the report with the head [$head] ($*) was run"
+    teardown
+  done
+}
+expect_unread <<'HEADS'
 offset=0\nbatch=/B\nmenufile=/M\nchoice=*\\\\A\nextra\n
 offset=0\nbatch=/B\nmenufile=/M\nchoice=*\\\\A\nnames=x\nnames=y\n
 offset=0\nmenufile=/M\nbatch=/B\nchoice=*\\\\A\n
@@ -177,6 +191,19 @@ offset=0\nbatch=/B\nmenufile=/M\n
 offset=x\nbatch=/B\nmenufile=/M\nchoice=*\\\\A\n
 \noffset=0\nbatch=/B\nmenufile=/M\nchoice=*\\\\A\n
 offset=0\nbatch=/B\nmenufile=/M\nchoice=*\\\\A
+offset=0\nbatch=/B\nmenufile=/M\nchoice=*\\\\A\nplace=\\\\A\n
+HEADS
+expect_unread --keep-place <<'HEADS'
+offset=0\nbatch=/B\nmenufile=/M\nchoice=*\\\\A\n
+offset=0\nbatch=/B\nmenufile=/M\nchoice=*\\\\A\nnames=x\n
+offset=0\nbatch=/B\nmenufile=/M\nchoice=*\\\\A\nplace=\\\\A\nnames=x\n
+offset=0\nbatch=/B\nmenufile=/M\nchoice=*\\\\A\nplace=\\\\A\nplace=\\\\A\n
+offset=0\nbatch=/B\nmenufile=/M\nchoice=*\\\\A\nplace=\n
+offset=0\nbatch=/B\nmenufile=/M\nchoice=*\\\\A\nplace=A\n
+offset=0\nbatch=/B\nmenufile=/M\nchoice=*\\\\A\nplace=\\\\A\\c\n
+offset=0\nbatch=/B\nmenufile=/M\nchoice=*\\\\A\nplace=\\\\A\\012\n
+offset=0\nbatch=/B\nmenufile=/M\nchoice=*\\\\A\nplace=\\\\A\\\n
+offset=0\nbatch=/B\nmenufile=/M\nchoice=*\\\\A\nextra\nplace=\\\\A\n
 HEADS
 
 # A break key that ends the menu just after the choice, with its report
@@ -260,6 +287,68 @@ run_wrapper || fail "wrapper status $?"
 expect_file "$work/args" "|
 C:\\MENUS\\WORK|/s|" "typed names read back from the head"
 teardown
+
+# With --keep-place, wherever it stands among the arguments and never passed
+# on, the menu is asked for the place (QUENDRIL_KEEP_PLACE=1), and the place
+# of each choice, read back from its escaped form (a control byte at its end
+# as well), reaches the next round in QUENDRIL_PLACE. The first round has
+# none, whatever the caller's environment held, and a choice's commands never
+# get the script's.
+setup
+cat >"$work/round1.sh" <<'EOF'
+typed=x
+place='\\Tools\\Disk \0033[1m\\Check'
+emit replace QDTEMP.BAT 'printf %s "${QUENDRIL_PLACE-unset}" >commands-place'
+EOF
+cat >"$work/round2.sh" <<'EOF'
+place='\\Tools\\A\0012'
+emit replace QDTEMP.BAT 'echo two >>ran'
+EOF
+cat >"$work/round3.sh" <<'EOF'
+place='\\Tools\\'
+emit replace QDTEMP.BAT 'echo three >>ran'
+EOF
+(
+  export QUENDRIL_PLACE=caller
+  run_wrapper work --keep-place /s
+) || fail "--keep-place: wrapper status $?"
+expect_file "$work/ran" "two
+three" "--keep-place: every round's commands ran"
+expect_file "$work/args" "work|/s|
+work|/s|
+work|/s|
+work|/s|" "--keep-place is not passed on"
+for round in 1 2 3 4; do expect_bytes "$work/keep$round" 1 "--keep-place: asked in round $round"; done
+expect_bytes "$work/place1" '' "--keep-place: no place in the first round"
+expect_bytes "$work/place2" '\\Tools\\Disk \033[1m\\Check' "--keep-place: the place of round 1"
+expect_bytes "$work/place3" '\\Tools\\A\n' "--keep-place: the place of round 2, its line feed kept"
+expect_bytes "$work/place4" '\\Tools\\' "--keep-place: the place of round 3"
+expect_file "$work/commands-place" caller "--keep-place: the commands do not get the place"
+teardown
+
+# QUENDRIL_KEEP_PLACE=1 in the environment asks as --keep-place does (the
+# login shell's way, which takes no arguments); any other value, or none,
+# asks nothing, and every round starts at the root.
+for setting in 1 yes unset; do
+  setup
+  cat >"$work/round1.sh" <<'EOF'
+[ "${QUENDRIL_KEEP_PLACE:-}" != 1 ] || place='\\Tools\\'
+emit replace QDTEMP.BAT 'echo one >>ran'
+EOF
+  (
+    [ "$setting" = unset ] || export QUENDRIL_KEEP_PLACE="$setting"
+    run_wrapper work
+  ) || fail "QUENDRIL_KEEP_PLACE=$setting: wrapper status $?"
+  expect_file "$work/ran" one "QUENDRIL_KEEP_PLACE=$setting: the choice ran"
+  if [ "$setting" = 1 ]; then
+    asked=1 given='\\Tools\\'
+  else
+    asked='' given=''
+  fi
+  expect_bytes "$work/keep1" "$asked" "QUENDRIL_KEEP_PLACE=$setting: what the menu is asked"
+  expect_bytes "$work/place2" "$given" "QUENDRIL_KEEP_PLACE=$setting: the place of the second round"
+  teardown
+done
 
 # --help or -h alone prints the script's own usage and starts no menu; with
 # other arguments it is the menu's.

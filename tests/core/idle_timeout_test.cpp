@@ -86,8 +86,8 @@ TEST_F(IdleTimeoutTest, EveryWaitEndsTheRunAtItsDeadlineAndAKeyBeforeItGoesOn) {
         EXPECT_EQ(screens.size(), 1u) << "no wait after the deadline";
         EXPECT_EQ(console->RowBytes(1), kThanks + std::string(80 - kThanks.size(), ' '));
         for (int row = 2; row <= 25; ++row) EXPECT_EQ(console->RowBytes(row), std::string(80, ' ')) << row;
-        EXPECT_EQ(console->ColourRuns(1, 1, 80), "7/0x80") << "the exit screen in the menu's colours";
-        EXPECT_EQ(console->ColourRuns(25, 1, 80), "7/0x80");
+        EXPECT_EQ(console->ColourRuns(1, 1, 80), "-1/-1x80") << "the exit screen in the terminal's own colours";
+        EXPECT_EQ(console->ColourRuns(25, 1, 80), "-1/-1x80");
       } else {
         EXPECT_EQ(status, -1) << "the run went on to the next wait";
         ASSERT_EQ(screens.size(), 2u);

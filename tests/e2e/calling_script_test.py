@@ -12,6 +12,8 @@ only a choice leaves it.
   comes back when it is large enough;
 - a full temporary directory (a small file-size limit) is said, with the
   file, and ends the loop without running anything;
+- with --keep-place the next round opens the submenu of the choice with the
+  highlight on it; without it, the root;
 - with a second account (TwoAccounts, a system test: it makes the account
   quendril-e2e-other for its run and removes it at the end, so it runs only
   when asked for, as root with QUENDRIL_SYSTEM_TESTS=1, and skips loudly
@@ -186,6 +188,38 @@ class Loop(unittest.TestCase):
         s.resize(25, 80)
         self.menu_back(s)
         self.leave(s, "login")
+
+    def test_keep_place_opens_the_next_round_where_the_choice_was_made(self):
+        # Root: <Tools>, Alpha; <Tools>: One, Two.
+        with open(self.path("KEEP.MNU"), "w", newline="") as f:
+            f.write("\r\n".join(["*TIT=Keep menus", "*EXI=Keep closed.", "*\\Alpha", "touch ran-alpha",
+                                 "*\\Tools\\One", "touch ran-one", "*\\Tools\\Two", "touch ran-two"]) + "\r\n")
+        cases = [
+            # arguments, the highlight of the next round, whether <Tools> is open then
+            (["--keep-place", "keep"], "Two", True),
+            (["keep", "--keep-place"], "Two", True),
+            (["keep"], "\u25c4Tools\u25ba", False),
+        ]
+        for arguments, highlight, open_tools in cases:
+            with self.subTest(arguments=arguments):
+                if os.path.exists(self.path("ran-two")):
+                    os.remove(self.path("ran-two"))
+                s = Session(["/bin/sh", os.path.join(BINDIR, "quendril-menu")] + arguments, cwd=self.dir)
+                self.addCleanup(s.close)
+                s.wait_for("Keep menus", timeout=8)
+                s.wait_ready("Tools")
+                s.key("Enter")  # opens <Tools>
+                s.wait_ready("One")
+                s.key("Down", "Enter")  # chooses Two
+                self.wait_file("ran-two", s)
+                s.wait_until(lambda: s.contains("Keep menus") and not s.contains("Keep closed.")
+                             and s.highlight() != "", "the next round's highlight bar")
+                self.assertEqual(s.highlight(), highlight, "\n".join(s.text()))
+                self.assertEqual(s.contains("One"), open_tools, "\n".join(s.text()))
+                s.key(*(["Escape"] * (2 if open_tools else 1)))
+                self.assertEqual(s.exit_code(timeout=8), 0)
+                self.assertFalse(os.path.exists(self.path("ran-one")) or os.path.exists(self.path("ran-alpha")),
+                                 "the next round chose by itself")
 
     def test_a_full_temporary_directory_is_said_and_ends_the_loop(self):
         # A file-size limit of 1 KB: the round's batch file and its report,

@@ -182,9 +182,10 @@ class Scenarios(terminal_test.E2E):
         s.key("Enter")
         s.wait_for("Editor")
         full = s.text()
-        rows, cols = ROWS - 3, COLS - 20
-        s.resize(rows, cols)
-        self.wait_same_picture(s, [line[:cols] for line in full[:rows]])
+        # Too narrow for the menu: the sizes are said, and the menu comes
+        # back as it was at its size.
+        s.resize(ROWS, 60)
+        s.wait_for("Terminal too small: 80 x 22 needed, now 60 x %d." % ROWS)
         s.resize(ROWS, COLS)
         self.wait_same_picture(s, full)
         s.key("Down", "Enter")  # Editor

@@ -290,17 +290,6 @@ class SurroundingsTest(E2E):
 
 
 class ScreenTest(E2E):
-    def test_resize_shows_what_fits_and_repaints_in_full(self):
-        s = self.start_menu()
-        full = s.text()
-        self.assertTrue(full[24].startswith("F1Dir"), full[24])
-        s.resize(20, 60)
-        self.wait_same_picture(s, [line[:60] for line in full[:20]])
-        s.resize(30, 100)
-        self.wait_same_picture(s, full, lambda lines: [line[:80] for line in lines[:25]])
-        self.assertEqual(s.row(26), "")
-        self.assertFalse(s.exited())
-
     def test_every_frame_of_the_curtain_reaches_the_terminal_in_order(self):
         # Replayed byte by byte, what the terminal got shows each curtain row
         # change in turn: the ≡ fronts closing in, then the shade spreading out.
@@ -533,6 +522,75 @@ class MouseTest(E2E):
                 self.assertEqual(s.exit_code(), 0)
                 with open(batch, newline="") as f:
                     self.assertEqual(f.read(), "PLAY\r\n")
+
+
+def wheel(code, legacy=False, row=5, col=5):
+    """One wheel report at a fixed cell (so that it carries no motion): 64 up,
+    65 down, 66 and 67 sideways; SGR, or the legacy form offset by 32."""
+    if legacy:
+        return b"\x1b[M" + bytes([32 + code, 32 + col, 32 + row])
+    return b"\x1b[<%d;%d;%dM" % (code, col, row)
+
+
+class WheelTest(E2E):
+    ITEMS = ("Alpha", "Bravo", "Charlie", "Delta")
+
+    def start_wheel_menu(self, mouse):
+        lines = ["*TIT=Wheel menus"] + (["*MOU"] if mouse else [])
+        for item in self.ITEMS:
+            lines += ["*\\" + item, "echo " + item]
+        with open(os.path.join(self.dir.name, "WHEEL.MNU"), "w", newline="") as f:
+            f.write("\r\n".join(lines) + "\r\n")
+        s = self.start("WHEEL")
+        s.wait_for("Wheel menus", timeout=10)
+        s.wait_ready("Alpha")
+        return s
+
+    def highlight_after(self, s, *reports):
+        """The highlighted item once the menu has taken in `reports`: a Space
+        after them opens the status panel, which shows only after they were
+        read; three Enters close it, and the bar comes back where it stands."""
+        header = s.row(3)
+        s.send(b"".join(reports) + b" ")
+        s.wait_for("Available")
+        s.send("\r\r\r")
+        s.wait_until(lambda: s.row(3) == header, "the header row without the status panel")
+        s.wait_ready()
+        return s.highlight()
+
+    def test_wheel_moves_the_highlight_one_item_a_notch_and_sideways_moves_nothing(self):
+        s = self.start_wheel_menu(mouse=True)
+        self.assertIn(1003 << 5, s.screen.mode, "the mouse directive switched reports on")
+        for report, item in ((wheel(65), "Bravo"), (wheel(65), "Charlie"), (wheel(64), "Bravo"),
+                             (wheel(65, legacy=True), "Charlie"), (wheel(64, legacy=True), "Bravo")):
+            s.send(report)
+            s.wait_ready(item)
+        for code in (66, 67):
+            for legacy in (False, True):
+                with self.subTest(code=code, legacy=legacy):
+                    self.assertEqual(self.highlight_after(s, wheel(code, legacy), wheel(code, legacy)), "Bravo")
+        # In the status panel a notch is a key like any other: the next page,
+        # and after the last the header row's own text.
+        header = s.row(3)
+        s.send(" ")
+        s.wait_for("Available")
+        for report, shown in ((wheel(65), "MenuFiles Loaded"), (wheel(64), "Selections in"), (wheel(65), header)):
+            s.send(report)
+            s.wait_until(lambda: shown in s.row(3), repr(shown) + " on the header row")
+        self.assertEqual(self.highlight_after(s), "Bravo", "the notch that closed the panel did nothing else")
+        self.assertFalse(s.exited(), "a wheel report counted as a button")
+        s.key("Escape")
+        self.assertEqual(s.exit_code(), 0)
+        self.assertEqual(s.restored_problems(), [])
+
+    def test_without_the_mouse_directive_a_wheel_report_is_no_key(self):
+        s = self.start_wheel_menu(mouse=False)
+        self.assertNotIn(1003 << 5, s.screen.mode, "no mouse directive, no mouse reports")
+        self.assertEqual(self.highlight_after(s, wheel(65), wheel(65), wheel(65, legacy=True)), "Alpha")
+        # What follows a dropped report is read as ever: Down.
+        self.assertEqual(self.highlight_after(s, wheel(65), wheel(65, legacy=True), b"\x1b[B"), "Bravo")
+        s.key("Escape")
+        self.assertEqual(s.exit_code(), 0)
 
 
 def main():

@@ -407,3 +407,38 @@ TEST_F(MenuWindowTest, WideTitlesAndSmallScreensStayOnScreen) {
 
 }  // namespace
 }  // namespace quendril::testing
+
+namespace quendril::testing {
+namespace {
+
+// After a resize a window stays where it is when its frame and shadow still
+// fit between the header box and the note line, and otherwise moves in just
+// far enough: (place, width, new size) -> new place.
+TEST(FitWindowPlaceTest, KeepsWhatFitsAndMovesInJustFarEnough) {
+  struct Case {
+    const char* name;
+    WindowPlace place;
+    int width, rows, cols;
+    WindowPlace fitted;
+  };
+  const Case cases[] = {
+      {"grown: stays", {9, 30}, 20, 30, 100, {9, 30}},
+      {"the same size: stays", {9, 30}, 20, 25, 80, {9, 30}},
+      {"the lowest row that fits on 25 rows", {9, 2}, 20, 25, 80, {9, 2}},
+      {"one row too low on 24 rows moves up one", {9, 2}, 20, 24, 80, {8, 2}},
+      {"the shortest screen: up to row 6", {40, 2}, 20, 22, 80, {6, 2}},
+      {"the rightmost column that fits", {6, 55}, 20, 25, 80, {6, 55}},
+      {"past the right edge moves left just enough", {6, 150}, 20, 25, 80, {6, 55}},
+      {"both at once", {60, 150}, 60, 25, 80, {9, 15}},
+      {"the widest window on 80 columns", {6, 40}, 72, 25, 80, {6, 3}},
+      {"row 5 under the header box stays", {5, 10}, 20, 22, 80, {5, 10}},
+      {"never into the header box", {2, 10}, 20, 25, 80, {5, 10}},
+      {"never left of column 1", {6, -3}, 20, 25, 80, {6, 1}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FitWindowPlace(c.place, c.width, c.rows, c.cols), c.fitted) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace quendril::testing

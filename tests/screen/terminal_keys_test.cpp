@@ -24,6 +24,7 @@ InputEvent Scan(int scan, size_t length) { return Expect(InputEvent::kKey, lengt
 InputEvent Char(unsigned char code, size_t length) { return Expect(InputEvent::kKey, length, Key::Character(code)); }
 InputEvent Ignored(size_t length) { return Expect(InputEvent::kIgnored, length); }
 InputEvent Mouse(size_t length) { return Expect(InputEvent::kMouse, length); }
+InputEvent Wheel(int scan, size_t length) { return Expect(InputEvent::kWheel, length, Key::Extended(scan)); }
 const InputEvent kIncomplete = Expect(InputEvent::kIncomplete, 0);
 
 // Checks the decoded event against the row's: same kind, key and length.
@@ -80,6 +81,15 @@ TEST(TerminalKeysTest, SequencesBecomeKeys) {
       {std::string("\0", 1), Ignored(1)},
       // mouse reports
       {"\x1b[<0;10;5M", Mouse(10)}, {"\x1b[M !!", Mouse(6)}, {"\x1b[<0;10", kIncomplete},
+      {"\x1b[<128;10;5M", Mouse(12)},  // a further button: the pointer only
+      // the wheel: up and down are the keys, with Shift, Alt or Ctrl too; a
+      // sideways notch, a wheel's release, motion with a wheel code are nothing
+      {"\x1b[<64;10;5M", Wheel(72, 11)}, {"\x1b[<65;10;5M", Wheel(80, 11)}, {"\x1b[<69;1;1M", Wheel(80, 10)},
+      {"\x1b[<80;1;1M", Wheel(72, 10)}, {"\x1b[<92;1;1M", Wheel(72, 10)},
+      {"\x1b[<66;10;5M", Ignored(11)}, {"\x1b[<67;10;5M", Ignored(11)}, {"\x1b[<70;1;1M", Ignored(10)},
+      {"\x1b[<64;10;5m", Ignored(11)}, {"\x1b[<65;10;5m", Ignored(11)}, {"\x1b[<96;1;1M", Mouse(10)},
+      {"\x1b[M`!!", Wheel(72, 6)}, {"\x1b[Ma!!", Wheel(80, 6)}, {"\x1b[Mq!!", Wheel(80, 6)},
+      {"\x1b[Mb!!", Ignored(6)}, {"\x1b[Mc!!", Ignored(6)}, {"\x1b[<65;10", kIncomplete}, {"\x1b[Ma!", kIncomplete},
   };
   for (const Case& c : cases) {
     ExpectEvent(DecodeInput(c.bytes, true, false), c.expected, c.bytes);
@@ -118,12 +128,20 @@ TEST(TerminalKeysTest, MouseReportsParse) {
       {"\x1b[<2;80;25M", 11, {80, 25, 2, MouseReport::kPress}},
       {"\x1b[<35;3;4M", 10, {3, 4, 3, MouseReport::kMove}},    // motion, no button
       {"\x1b[<32;3;4M", 10, {3, 4, 0, MouseReport::kMove}},    // drag with the left button
-      {"\x1b[<64;3;4M", 10, {3, 4, 0, MouseReport::kMove}},    // wheel: only the position
+      {"\x1b[<64;3;4M", 10, {3, 4, -1, MouseReport::kWheelUp}},  // the wheel: no button
+      {"\x1b[<65;3;4M", 10, {3, 4, -1, MouseReport::kWheelDown}},
+      {"\x1b[<66;3;4M", 10, {3, 4, -1, MouseReport::kOther}},    // sideways
+      {"\x1b[<67;3;4M", 10, {3, 4, -1, MouseReport::kOther}},
+      {"\x1b[<65;3;4m", 10, {3, 4, -1, MouseReport::kOther}},    // a wheel's release
+      {"\x1b[<130;3;4M", 11, {3, 4, 2, MouseReport::kMove}},     // a further button: the position only
       {"\x1b[<0;300;200M", 13, {300, 200, 0, MouseReport::kPress}},
       {"\x1b[M !!", 6, {1, 1, 0, MouseReport::kPress}},        // legacy
       {"\x1b[M\"!!", 6, {1, 1, 2, MouseReport::kPress}},
       {"\x1b[M#*+", 6, {10, 11, -1, MouseReport::kRelease}},
       {"\x1b[MC*+", 6, {10, 11, 3, MouseReport::kMove}},
+      {"\x1b[M`*+", 6, {10, 11, -1, MouseReport::kWheelUp}},
+      {"\x1b[Ma*+", 6, {10, 11, -1, MouseReport::kWheelDown}},
+      {"\x1b[Mc*+", 6, {10, 11, -1, MouseReport::kOther}},
   };
   for (const Case& c : cases) {
     MouseReport report;
@@ -199,6 +217,24 @@ TEST(TerminalMouseTest, PressesAndReleasesCountPerButtonUntilQueried) {
   EXPECT_EQ(mouse.ReleaseCount(1), 1);
   EXPECT_EQ(mouse.ReleaseCount(1), 0);
   EXPECT_EQ(mouse.PressCount(2), 0);
+}
+
+TEST(TerminalMouseTest, WheelReportsAreNeitherPressesNorReleases) {
+  // A notch's button bits read as the right button (66) or a legacy release
+  // (67, 99): none of them may reach the driver's counts.
+  for (const char* bytes : {"\x1b[<64;5;5M", "\x1b[<65;5;5M", "\x1b[<66;5;5M", "\x1b[<67;5;5M", "\x1b[<66;5;5m",
+                            "\x1b[<67;5;5m", "\x1b[<86;5;5M", "\x1b[M`%%", "\x1b[Ma%%", "\x1b[Mb%%", "\x1b[Mc%%"}) {
+    MouseTracker mouse;
+    mouse.Apply({5, 5, 0, MouseReport::kPress});  // the left button held: a release would count
+    mouse.PressCount(0);
+    MouseReport report;
+    ASSERT_GT(ParseMouseReport(bytes, report), 0) << ::testing::PrintToString(std::string(bytes));
+    mouse.Apply(report);
+    for (int button : {0, 1}) {
+      EXPECT_EQ(mouse.PressCount(button), 0) << ::testing::PrintToString(std::string(bytes)) << " button " << button;
+      EXPECT_EQ(mouse.ReleaseCount(button), 0) << ::testing::PrintToString(std::string(bytes)) << " button " << button;
+    }
+  }
 }
 
 TEST(TerminalGlyphsTest, EveryByteHasAPrintableNarrowForm) {

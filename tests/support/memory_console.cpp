@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/display_text.h"
 #include "screen/terminal_glyphs.h"
 
@@ -80,19 +82,49 @@ int MemoryConsole::ReadCell(int row, int column) { return CellAt(row, column).un
 
 Key MemoryConsole::PollKey() {
   if (keys_.empty()) return {};
-  const Key key = keys_.front();
+  const Scripted next = keys_.front();
   keys_.pop_front();
-  return key;
+  if (next.rows != 0) {
+    Resize(next.rows, next.cols);
+    return {};
+  }
+  return next.key;
+}
+
+void MemoryConsole::QueueResize(int rows, int cols) { keys_.push_back(Scripted{Key(), rows, cols}); }
+
+void MemoryConsole::Resize(int rows, int cols) {
+  std::vector<Cell> cells(static_cast<size_t>(rows * cols));
+  const int shift = rows - rows_;
+  for (int row = std::max(1, 1 - shift); row <= rows_; ++row) {
+    for (int column = 1; column <= std::min(cols, cols_); ++column) {
+      cells[static_cast<size_t>((row + shift - 1) * cols + (column - 1))] = CellAt(row, column);
+    }
+  }
+  cells_ = std::move(cells);
+  rows_ = probe_rows_ = rows;
+  cols_ = probe_cols_ = cols;
+  row_ = std::clamp(row_ + shift, 1, rows_);
+  col_ = std::clamp(col_, 1, cols_);
+  resized_ = true;
+}
+
+size_t MemoryConsole::keys_left() const {
+  size_t keys = 0;
+  for (const Scripted& next : keys_) keys += next.rows == 0 ? 1 : 0;
+  return keys;
 }
 
 void MemoryConsole::WaitForInput(int) {
   if (keys_.empty() && (!on_idle || !on_idle())) throw ScriptExhausted{"WaitForInput"};
 }
 
-void MemoryConsole::Type(const std::vector<Key>& keys) { keys_.insert(keys_.end(), keys.begin(), keys.end()); }
+void MemoryConsole::Type(const std::vector<Key>& keys) {
+  for (const Key& key : keys) keys_.push_back(Scripted{key});
+}
 
 void MemoryConsole::TypeText(const std::string& text) {
-  for (char c : text) keys_.push_back(Key::Character(static_cast<unsigned char>(c)));
+  for (char c : text) keys_.push_back(Scripted{Key::Character(static_cast<unsigned char>(c))});
 }
 
 std::string MemoryConsole::RowBytes(int row, int from, int to) const {

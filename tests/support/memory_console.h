@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/console.h"
@@ -21,6 +22,9 @@ namespace quendril::testing {
 struct ScriptExhausted {
   std::string where;
 };
+
+/// The colour number a cell holds in the terminal's own colours (UseTerminalColours).
+constexpr int kTerminalColour = -1;
 
 struct Cell {
   unsigned char ch = ' ';  // the code-page-437 byte; 0 for a Unicode character or a right half
@@ -55,6 +59,8 @@ class MemoryConsole : public Console {
   void Flush() override { ++flushes; }
   Key PollKey() override;
   void WaitForInput(int timeout_ms) override;
+  bool TakeResize() override { return std::exchange(resized_, false); }
+  void UseTerminalColours() override { fg_ = bg_ = kTerminalColour; }
 
   // --- scripting ---
   /// Queues keys, one after the other.
@@ -63,6 +69,12 @@ class MemoryConsole : public Console {
   void Type(std::initializer_list<KeyRun> parts) { Type(Keys(parts)); }
   /// Queues each byte of `text` as one ordinary key.
   void TypeText(const std::string& text);
+  /// Queues a resize to `rows` by `cols` after the keys queued so far: the
+  /// poll that reaches it changes the size as the terminal console does
+  /// (the cells that fit kept, bottom row at the bottom) and answers no key.
+  void QueueResize(int rows, int cols);
+  /// Changes the size at once, as a resize does.
+  void Resize(int rows, int cols);
   /// Called when the program waits with no key queued; return true after
   /// queueing more input (or moving the mouse), false to fail the wait.
   std::function<bool()> on_idle;
@@ -87,7 +99,7 @@ class MemoryConsole : public Console {
   int cursor_stop() const { return cursor_stop_; }
   int foreground() const { return fg_; }
   int background() const { return bg_; }
-  size_t keys_left() const { return keys_.size(); }
+  size_t keys_left() const;
 
   std::vector<ToneEvent> tones;
   int bells = 0;
@@ -104,7 +116,13 @@ class MemoryConsole : public Console {
   int fg_ = 7, bg_ = 0;
   bool cursor_visible_ = true;
   int cursor_start_ = 6, cursor_stop_ = 7;
-  std::deque<Key> keys_;
+  // A scripted key, or a resize to `rows` by `cols` when rows is not 0.
+  struct Scripted {
+    Key key;
+    int rows = 0, cols = 0;
+  };
+  std::deque<Scripted> keys_;
+  bool resized_ = false;
 };
 
 /// A clock that shows a fixed moment until the test changes it.
