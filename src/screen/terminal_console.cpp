@@ -250,6 +250,7 @@ void TerminalConsole::WaitForInput(int timeout_ms) {
   // queries: give the caller one more pass before blocking.
   if (std::exchange(mouse_news_, false)) return;
   HandleSignals();
+  if (resize_pending_) return;  // the caller takes the new size first
   ReadInput();
   if (!pending_.empty()) {
     if (DecodeInput(pending_, utf8_, false, any_character_).kind != InputEvent::kIncomplete) return;

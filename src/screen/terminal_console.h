@@ -109,6 +109,8 @@ class TerminalConsole : public Console, public MouseDriver {
   // console's, hidden or not (a Flush; the frames of an animation leave it).
   void ComposeFrame(bool place_cursor);
   // Takes a new terminal size in: the grid keeps what fits (TerminalGrid::Resize).
+  // Called by TakeResize, so that the console's size changes only when the
+  // program is told.
   void FollowTerminalSize(int height, int width);
   void DrawAll();
   void Repaint();
@@ -132,7 +134,8 @@ class TerminalConsole : public Console, public MouseDriver {
   int shown_shape_ = 0;
   bool dirty_ = true;
   bool cursor_unplaced_ = false;  // frames went out since the cursor was last placed
-  bool resized_ = false;          // the size changed since the program last asked (TakeResize)
+  bool resize_pending_ = false;   // a new size came that the program has not taken (TakeResize)
+  int pending_rows_ = 0, pending_columns_ = 0;
   bool utf8_ = false;
   ColourMode colour_mode_ = ColourMode::kNone;
   bool any_character_ = false;  // text entry: characters beyond code page 437 are keys

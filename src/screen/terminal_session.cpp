@@ -363,16 +363,17 @@ void TerminalConsole::HandleSignals() {
   while (g_wake_pipe[0] >= 0 && read(g_wake_pipe[0], bytes, sizeof bytes) > 0) woken = true;
   if (!woken) return;
   // A resize, or a continue after a stop: the terminal's size and modes may
-  // have changed. A new size is the program's to lay out (TakeResize); the
-  // same size is drawn again whole, since after a stop the terminal may
+  // have changed. A new size waits for the program to take it (TakeResize);
+  // the same size is drawn again whole, since after a stop the terminal may
   // show anything (its cursor too: hiding it again is sent).
   int height = 0, width = 0;
   TerminalSize(height, width);
   if (g_have_program_termios) tcsetattr(STDIN_FILENO, TCSADRAIN, &g_program_termios);
   if (g_mouse_on) WriteToTerminal({kMouseOn, sizeof kMouseOn - 1});
-  if (height > 0 && width > 0 && (height != g_lines || width != g_columns)) {
-    FollowTerminalSize(height, width);
-    ComposeRestore();
+  if (height > 0 && width > 0 && (resize_pending_ || height != g_lines || width != g_columns)) {
+    resize_pending_ = true;
+    pending_rows_ = height;
+    pending_columns_ = width;
     return;
   }
   ComposeRestore();
@@ -393,25 +394,27 @@ void TerminalConsole::FollowTerminalSize(int height, int width) {
   column_ = std::clamp(column_, 1, columns_);
   mouse_.SetBounds(rows_, columns_);
   shown_shape_ = 0;
-  resized_ = true;
+  ComposeRestore();
 }
 
-// A burst of resizes (a window dragged larger) is laid out once, at its
-// last size: after one, further ones are waited for while they keep coming
-// within kSettleMs, for at most kLongestSettleMs. Only the wake descriptor
-// is watched, so that keys wait in the input, in order.
+// A burst of resizes (a window dragged larger) is taken once, at its last
+// size: after one, further ones are waited for while they keep coming
+// within kSettleMs, for at most kLongestSettleMs; only then does the grid
+// change. Only the wake descriptor is watched, so that keys wait in the
+// input, in order.
 bool TerminalConsole::TakeResize() {
   static constexpr int kSettleMs = 25;
   static constexpr int kLongestSettleMs = 250;
   HandleSignals();
-  if (!resized_) return false;
+  if (!resize_pending_) return false;
   const int wake = WakeDescriptor();
   for (int waited = 0; wake >= 0 && waited < kLongestSettleMs; waited += kSettleMs) {
     pollfd signal{wake, POLLIN, 0};
     if (poll(&signal, 1, kSettleMs) <= 0) break;
     HandleSignals();
   }
-  resized_ = false;
+  resize_pending_ = false;
+  FollowTerminalSize(pending_rows_, pending_columns_);
   return true;
 }
 
