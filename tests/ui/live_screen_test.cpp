@@ -351,6 +351,57 @@ TEST_F(LiveScreenTest, TheCursorRestsOnTheFocusAfterEveryKindOfUpdate) {
   EXPECT_EQ(steps_run_, 11);
 }
 
+TEST_F(LiveScreenTest, TheLoadersPromptsComeBackAfterAResizeAndAfterTooSmall) {
+  // The security box of a protected file, with two letters typed.
+  dir_.Write("SAFE.MNU", "*PASSWORD=Kelvin\r\n*\\Inside\r\necho inside\r\n");
+  std::string grown, back;
+  Script({
+      [&] { console_->Type({"Ke"}); },
+      [&] { console_->QueueResize(30, 100); },
+      [&] {
+        grown = console_->Screen();
+        console_->QueueResize(10, 40);
+      },
+      [&] { console_->QueueResize(24, 80); },
+      [&] {
+        back = console_->Screen();
+        console_->Type({"lvin", kEnter});
+      },
+      [&] { console_->Type({kEnter}); },
+  });
+  EXPECT_EQ(RunProgram({"SAFE"}), 0);
+  EXPECT_EQ(steps_run_, 6);
+  for (const std::string* screen : {&grown, &back}) {
+    EXPECT_NE(screen->find("This Menufile is protected by a password!"), std::string::npos) << *screen;
+    EXPECT_NE(screen->find("Password:  **  "), std::string::npos) << "the stars typed\n" << *screen;
+    EXPECT_EQ(screen->find("Terminal too small"), std::string::npos) << *screen;
+  }
+  EXPECT_EQ(Batch(), "echo inside\r\n") << "the password typed across the resizes";
+
+  // The prompt for menu-file names, with a name half typed.
+  ResetModel();
+  UseConsole(25, 80);
+  dir_.Write("WORK.MNU", "*\\Work\r\necho work\r\n");
+  std::string prompt;
+  Script({
+      [&] { console_->Type({"WO"}); },
+      [&] { console_->QueueResize(20, 60); },
+      [&] { console_->QueueResize(28, 90); },
+      [&] {
+        prompt = console_->RowBytes(27);
+        EXPECT_EQ(console_->CursorRow(), 27);
+        EXPECT_EQ(console_->CursorColumn(), 26) << "after what was typed";
+        console_->Type({"RK", kEnter});
+      },
+      [&] { console_->Type({kEnter}); },
+  });
+  steps_run_ = 0;
+  EXPECT_EQ(RunProgram({}), 0);
+  EXPECT_EQ(steps_run_, 5);
+  EXPECT_EQ(prompt.substr(0, 25), "Quendril MenuFile(s):  WO") << prompt;
+  EXPECT_EQ(Batch(), "echo work\r\n");
+}
+
 TEST_F(LiveScreenTest, EndMessagesOverTheMenuAreInTheTerminalsOwnColours) {
   dir_.Write("OUT.MNU", "*OUT=NOWHERE/X.BAT\r\n*\\Go\r\necho go\r\n");
   console_->Type({kEnter});
