@@ -84,9 +84,7 @@ void ShowExitMessage() {
   Console& console = TheConsole();
   // In the terminal's own colours on a cleared screen, as the shell's
   // prompt that follows it.
-  console.UseTerminalColours();
-  console.Clear();
-  console.MoveCursor(1, 1);
+  PrepareEndMessage(console);
   PrintMessageLine(gSettings.exitMessage);
   console.Flush();
 }

@@ -124,9 +124,10 @@ TEST_F(ProgramTest, AnErrorEndsTheRunWithItsMessageAndWithoutTheExitScreen) {
   std::vector<std::string> names;
   for (int i = 1; i <= 21; ++i) names.push_back("F" + std::to_string(i));
   EXPECT_EQ(RunProgram(names), 2);
-  EXPECT_EQ(console_->RowBytes(1).substr(0, 6), "BEFORE");  // not cleared
-  EXPECT_EQ(console_->RowBytes(2).substr(0, 42), "Error - You have exceeded Quendril limits!");
-  EXPECT_EQ(console_->RowBytes(3).substr(0, 42), "You must use less selections or Menufiles.");
+  // On a cleared screen, as the exit message is, but not the exit message.
+  EXPECT_EQ(console_->RowBytes(1).substr(0, 42), "Error - You have exceeded Quendril limits!");
+  EXPECT_EQ(console_->RowBytes(2).substr(0, 42), "You must use less selections or Menufiles.");
+  EXPECT_EQ(console_->Screen().find("BEFORE"), std::string::npos);
   EXPECT_EQ(console_->Screen().find(kThanks), std::string::npos);
   EXPECT_EQ(gStore.fileCount, 20);
 }

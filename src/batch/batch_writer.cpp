@@ -148,8 +148,7 @@ void CopyChosenBlock(Output& output, const MenuFileEntry& file, const std::strin
 // that a failed run does not look like a finished one.
 [[noreturn]] void EndWithMessage(std::initializer_list<DisplayText> lines) {
   Console& console = TheConsole();
-  console.UseTerminalColours();  // as the shell's prompt that follows
-  console.Clear();
+  PrepareEndMessage(console);
   console.ShowCursor(true);
   for (const DisplayText& line : lines) PrintMessageLine(line);
   EndProgram();

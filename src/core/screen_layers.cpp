@@ -139,7 +139,6 @@ void FollowConsoleSize(Console& console, long long deadline_ms) {
 
 void PrepareEndMessage(Console& console) {
   console.UseTerminalColours();
-  if (!MenuScreenUp()) return;
   console.Clear();
   console.MoveCursor(1, 1);
 }

@@ -49,9 +49,9 @@ bool MenuScreenUp();
 /// `deadline_ms` (IdleDeadline; 0 for none) the wait ends the run (IdleEnd).
 void FollowConsoleSize(Console& console, long long deadline_ms);
 
-/// Readies the console for a message that ends the program: the terminal's
-/// own colours, and, when the menu screen is up, a cleared screen with the
-/// cursor at the top (a loader's lines stay above the message).
+/// Readies the console for a message that ends the program, as for the exit
+/// message: a screen cleared in the terminal's own colours, the cursor at
+/// the top.
 void PrepareEndMessage(Console& console);
 
 }  // namespace quendril

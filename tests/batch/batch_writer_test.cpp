@@ -281,27 +281,20 @@ TEST_F(BatchWriterTest, AMenuFileChangedSinceLoadingSaysWhatBecameOfIt) {
   }
 }
 
-// Only a menu-file index that no loaded file has is the internal error, at
-// the cursor; where the cursor stands too far right, the message goes whole
-// onto the next row.
+// Only a menu-file index that no loaded file has is the internal error, on
+// a cleared screen from the top, whatever the screen showed.
 TEST_F(BatchWriterTest, AnIndexOfNoMenuFileIsAnInternalError) {
   dir_.Write("M.MNU", Dos({"*\\A", "ONE"}));
   DeclareFile(1, "M.MNU", "OUT.BAT", false, false);
   for (int index : {0, kMaxMenuFiles + 1}) {
     SCOPED_TRACE(index);
-    console_->Clear();
-    console_->MoveCursor(5, 1);
+    console_->MoveCursor(9, 66);
+    console_->Write("Hello");
     ASSERT_TRUE(EndsProgram(index, "*\\A"));
-    EXPECT_EQ(Row(5), "OOPS!  Quendril Internal Error!");
-    EXPECT_EQ(console_->CursorRow(), 6);
+    EXPECT_EQ(Row(1), "OOPS!  Quendril Internal Error!");
+    EXPECT_EQ(Row(9), "");
+    EXPECT_EQ(console_->CursorRow(), 2);
   }
-  console_->MoveCursor(9, 1);
-  console_->Write("Hello");
-  console_->MoveCursor(9, 66);
-  ASSERT_TRUE(EndsProgram(0, "*\\A"));
-  EXPECT_EQ(Row(9), "Hello");
-  EXPECT_EQ(Row(10), "OOPS!  Quendril Internal Error!");
-  EXPECT_EQ(console_->CursorRow(), 11);
   EXPECT_FALSE(dir_.Exists("OUT.BAT"));
 }
 
@@ -465,7 +458,7 @@ TEST_F(BatchWriterTest, DiskFullKeepsItsMessage) {
   DeclareFile(1, "M.MNU", "/dev/full", true, false);
   console_->MoveCursor(3, 1);
   ASSERT_TRUE(EndsProgram(1, "*\\A"));
-  EXPECT_EQ(Row(3), "Disk full: /dev/full");
+  EXPECT_EQ(Row(1), "Disk full: /dev/full");
   EXPECT_EQ(dir_.Read("report"), "");
 }
 

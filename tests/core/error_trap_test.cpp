@@ -50,16 +50,20 @@ TEST_F(ErrorTrapTest, EndingClassesPrintTheirMessagesAndEndTheProgram) {
   };
   for (const Case& c : cases) {
     console_->Clear();
-    console_->MoveCursor(3, 5);  // messages start at the cursor
+    console_->MoveCursor(3, 5);
+    console_->Write("what the screen showed");
     EXPECT_EQ(ClassifyError(c.number), c.error_class) << c.number;
     EXPECT_THROW(OnRuntimeError(c.number), ProgramEnd) << c.number;
+    // On a cleared screen from the top, in the terminal's own colours.
     for (size_t i = 0; i < c.lines.size(); ++i) {
-      std::string expected = i == 0 ? "    " + c.lines[i] : c.lines[i];
-      EXPECT_EQ(console_->RowBytes(3 + static_cast<int>(i)), Row(expected)) << c.number;
+      EXPECT_EQ(console_->RowBytes(1 + static_cast<int>(i)), Row(c.lines[i])) << c.number;
     }
-    EXPECT_EQ(console_->CursorRow(), 3 + static_cast<int>(c.lines.size())) << c.number;
+    EXPECT_EQ(console_->CursorRow(), 1 + static_cast<int>(c.lines.size())) << c.number;
     EXPECT_EQ(console_->CursorColumn(), 1) << c.number;
-    EXPECT_EQ(console_->RowBytes(3 + static_cast<int>(c.lines.size())), kBlankRow) << c.number;
+    for (int row = 1 + static_cast<int>(c.lines.size()); row <= 25; ++row) {
+      EXPECT_EQ(console_->RowBytes(row), kBlankRow) << c.number << " row " << row;
+    }
+    EXPECT_EQ(console_->ColourRuns(1, 1, 80), "-1/-1x80") << c.number;
   }
 }
 

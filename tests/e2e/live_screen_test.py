@@ -229,6 +229,36 @@ class ColourTest(LiveScreen):
                                  "row %d column %d" % (row, col))
 
 
+class EndMessageTest(LiveScreen):
+    def test_end_messages_are_alone_on_a_cleared_screen(self):
+        # The limits error while loading, and a batch file that cannot be
+        # written after a choice on the menu screen.
+        for name in ("F%d" % n for n in range(1, 22)):
+            with open(os.path.join(self.dir.name, name + ".MNU"), "w", newline="") as f:
+                f.write("*\\%s\r\necho %s\r\n" % (name, name))
+        with open(os.path.join(self.dir.name, "OUT.MNU"), "w", newline="") as f:
+            f.write("*OUT=NOWHERE/X.BAT\r\n*\\Go\r\necho go\r\n")
+        cases = (
+            (["F%d" % n for n in range(1, 22)], None, "Error - You have exceeded Quendril limits!"),
+            (["OUT"], "Go", "Cannot write the batch file NOWHERE/X.BAT"),
+        )
+        for args, item, first in cases:
+            with self.subTest(first=first):
+                s = Session([BINARY, *args], cwd=self.dir.name)
+                self.addCleanup(s.close)
+                if item is not None:
+                    s.wait_ready(item)
+                    s.key("Enter")
+                self.assertEqual(os.waitstatus_to_exitcode(s.wait_exit(timeout=10)), 2)
+                s.read_to_the_end()
+                self.assertEqual(s.row(1), first)
+                screen = "\n".join(s.text())
+                for left_over in ("Loading information", "\u2592", "\u2550"):
+                    self.assertNotIn(left_over, screen, "the screen under the message was not cleared")
+                cell = s.cell(1, 1)
+                self.assertEqual((cell.fg, cell.bg), ("default", "default"))
+
+
 def main():
     global BINARY
     BINARY = os.path.abspath(sys.argv[1])

@@ -194,8 +194,8 @@ TEST_F(LoaderTest, SearchOnlyWhenTheFlagIsSetAtTheStart) {
 TEST_F(LoaderTest, MissingAlongPathShowsTheBareBaseName) {
   SetEnvironment({"PATH=/nonexistent-quendril-dir"});
   ASSERT_TRUE(Load("MENUS\\GONE /S"));
-  EXPECT_EQ(Row(24), "MenuFile not Found!  GONE.MNU");
-  EXPECT_EQ(console_->CursorRow(), 25);
+  EXPECT_EQ(Row(1), "MenuFile not Found!  GONE.MNU");
+  EXPECT_EQ(console_->CursorRow(), 2);
   EXPECT_EQ(console_->CursorColumn(), 1);
 }
 
@@ -253,12 +253,12 @@ TEST_F(LoaderTest, MissingFileOutcomes) {
     const char* message;
     std::vector<std::string> files;
   } cases[] = {
-      {"GONE", {}, true, 24, "MenuFile not Found!  GONE.MNU", {}},
+      {"GONE", {}, true, 1, "MenuFile not Found!  GONE.MNU", {}},
       {"A GONE", {"x"}, false, 25, "MenuFile not Found!  GONE.MNU  <Press a key>Sorting...", {"A.MNU"}},
       {"GONE A", {"x"}, false, 25, "Loading information...A.MNU...Sorting...", {"A.MNU"}},
-      {"GONE LOST", {"x"}, true, 24, "MenuFile not Found!  LOST.MNU", {}},
+      {"GONE LOST", {"x"}, true, 1, "MenuFile not Found!  LOST.MNU", {}},
       {"A GONE B", {"x"}, false, 25, "Loading information...B.MNU...Sorting...", {"A.MNU", "B.MNU"}},
-      {"EMPTY", {}, true, 24, "Loading information...EMPTY.MNU...Sorry, no menu information was found!", {}},
+      {"EMPTY", {}, true, 1, "Sorry, no menu information was found!", {}},
   };
   for (const Case& c : cases) {
     ResetModel();
@@ -300,23 +300,24 @@ TEST_F(LoaderTest, PromptForTheMissingDefaultFile) {
       EXPECT_EQ(FileNames(), c.files) << c.typed;
     }
   }
-  // The last case: the prompt, the typed name as typed, then its message.
-  EXPECT_EQ(Row(23), "Quendril MenuFile(s):  nothere");
-  EXPECT_EQ(Row(24), "MenuFile not Found!  nothere.MNU");
+  // The last case: the typed name's message alone on a cleared screen.
+  EXPECT_EQ(Row(1), "MenuFile not Found!  nothere.MNU");
+  EXPECT_EQ(Row(23), "");
 }
 
 TEST_F(LoaderTest, NothingTypedAtThePromptEndsWithTheBareMessage) {
   console_->TypeText("\r");
   ASSERT_TRUE(Load(""));
-  EXPECT_EQ(Row(23), "Quendril MenuFile(s):");
-  EXPECT_EQ(console_->RowBytes(24, 1, 22), "MenuFile not Found!   ");
+  EXPECT_EQ(console_->RowBytes(1, 1, 22), "MenuFile not Found!   ");
+  EXPECT_EQ(Row(23), "");
   EXPECT_EQ(Row(25), "");
 }
 
 TEST_F(LoaderTest, FinalMessageLeavesNoKeyPromptBehind) {
   console_->Type({"x"});
   ASSERT_TRUE(Load("GONE LOST"));
-  EXPECT_EQ(Row(24), "MenuFile not Found!  LOST.MNU");
+  EXPECT_EQ(Row(1), "MenuFile not Found!  LOST.MNU");
+  EXPECT_EQ(Row(25), "") << "the <Press a key> of GONE.MNU is gone";
 }
 
 TEST_F(LoaderTest, PromptRefusesACommaWithRedoFromStart) {
@@ -403,8 +404,10 @@ TEST_F(LoaderTest, SelectionLimitWhileLoading) {
   dir_.Write("BIG.MNU", content);
   ASSERT_TRUE(Load("BIG"));
   EXPECT_EQ(gStore.selectionCount, kMaxSelections);
-  EXPECT_EQ(Row(23), "You must use less selections or Menufiles.");
-  EXPECT_EQ(Row(24), "Limit: 700 selections and menu names, passed at \\S700 (BIG.MNU line 701).");
+  EXPECT_EQ(Row(1), "Error - You have exceeded Quendril limits!");
+  EXPECT_EQ(Row(2), "You must use less selections or Menufiles.");
+  EXPECT_EQ(Row(3), "Limit: 700 selections and menu names, passed at \\S700 (BIG.MNU line 701).");
+  EXPECT_EQ(Row(25), "") << "the loading line is cleared away";
 }
 
 TEST_F(LoaderTest, HostileFilesDoNotUpsetTheLoader) {
@@ -461,12 +464,12 @@ TEST_F(LoaderTest, AFileThatExistsButCannotBeReadSaysWhy) {
     int message_row;
     const char* message;
   } cases[] = {
-      {"DIR", {}, true, 24, "MenuFile not Found!  DIR.MNU: Is a directory"},
-      {"FIFO", {}, true, 24, "MenuFile not Found!  FIFO.MNU: Not a regular file"},
-      {"LOOP", {}, true, 24, "MenuFile not Found!  LOOP.MNU: Too many levels of symbolic links"},
+      {"DIR", {}, true, 1, "MenuFile not Found!  DIR.MNU: Is a directory"},
+      {"FIFO", {}, true, 1, "MenuFile not Found!  FIFO.MNU: Not a regular file"},
+      {"LOOP", {}, true, 1, "MenuFile not Found!  LOOP.MNU: Too many levels of symbolic links"},
       {"A", {"x"}, false, 25, "MenuFile not Found!  DIR.MNU: Is a directory  <Press a key>Sorting..."},
-      {"NOWHERE\\DIR /S", {}, true, 24, "MenuFile not Found!  .\\DIR.MNU: Is a directory"},
-      {"NOWHERE\\GONE /S", {}, true, 24, "MenuFile not Found!  GONE.MNU"},  // missing: the bare name
+      {"NOWHERE\\DIR /S", {}, true, 1, "MenuFile not Found!  .\\DIR.MNU: Is a directory"},
+      {"NOWHERE\\GONE /S", {}, true, 1, "MenuFile not Found!  GONE.MNU"},  // missing: the bare name
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.list);
