@@ -177,9 +177,6 @@ void ShowStatusLine(const std::string& name) {
 // A menu file that another user could have written is not read: its
 // commands would run as this user. The run ends, as for a missing file.
 [[noreturn]] void EndUntrusted(const std::string& name, const std::string& reason) {
-  BlankBottomRow();
-  TheConsole().MoveCursor(gSettings.rows - 1, 1);
-  TheConsole().LineEnd();
   NoteFinding(Severity::kError,
               "menu file " + NameToDisplay(name) + " is not trusted: " + NameToDisplay(reason) + "; a run ends here");
   PrepareEndMessage(TheConsole());
@@ -369,13 +366,8 @@ void HandleOnlyEntryMissing(const std::string& reason) {
     AddMenuFiles(typed);
   }
   if (gStore.fileCount > 0) return;
-  // An earlier file's "<Press a key>" may still stand on the bottom row; it
-  // must not be left under the program's last words.
-  BlankBottomRow();
-  console.MoveCursor(gSettings.rows - 1, 1);
-  console.LineEnd();
   const DisplayText said = gStore.currentFile == 0 ? DisplayText() : NotReadSuffix(reason);
-  PrepareEndMessage(TheConsole());
+  PrepareEndMessage(console);
   PrintMessageLine("MenuFile not Found!  " + NameToDisplay(FileAt(gStore.currentFile).name) + said);
   EndProgram();
 }
