@@ -1,7 +1,8 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Measures the real binary in pseudo-terminals beside `dialog --menu` and
-`whiptail --menu` in the same run, and prints each measure with the ratio of
-quendril's figure to the best peer's (below 1.0: quendril is ahead).
+`whiptail --menu` in the same run, the subjects taking turns in each round,
+and prints each measure with the ratio of quendril's figure to the best
+peer's (below 1.0: quendril is ahead).
 
     bench/screen_bench.py [path/to/quendril] [--runs N] [--idle SECONDS] [--quick]
                           [--no-big] [--markdown]
@@ -15,16 +16,25 @@ selection table holds):
   - peak memory (VmHWM),
   - Escape at the root: the time from the key to the end of the process,
   - an idle period: CPU seconds and bytes written,
-and, for quendril alone, a menu file of 1,000,000 lines (10 selections of
-100,000 command lines): start-up, and the final Enter to the end of the
-process (writing 100,000 lines to the batch file).
+  - one resize of the first screen (700 items) from 80 x 25 to 100 x 30: the
+    bytes from the new size until the screen is drawn again and quiet, and
+    the repaints that took (clears of the whole screen, or every row written
+    over without one),
+and, for quendril alone, the bytes of one clock tick (the minute changing,
+the clock started 1.5 s before it through libfaketime; without libfaketime,
+the full run waits once for the wall clock's next minute), and a menu file
+of 1,000,000 lines (10 selections of 100,000 command lines): start-up, and
+the final Enter to the end of the process (writing 100,000 lines to the batch
+file).
 
 --quick runs everything once with a short idle period and a smaller big
 file: CI uses it to prove the benchmark works, and checks no figure.
-A peer that is not installed is left out, with a note.
+A peer that is not installed is left out, with a note. The emulated
+terminal is the end-to-end tests' (python3-pyte, in Debian's python3).
 """
 import argparse
 import fcntl
+import glob
 import os
 import select
 import shutil
@@ -36,12 +46,27 @@ import tempfile
 import termios
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "tests", "e2e"))
+try:
+    # The end-to-end tests' emulated xterm: REP and the alternate screen as xterm has them.
+    from pty_driver import _Screen, _Stream  # noqa: E402
+except ImportError as missing:
+    sys.exit("screen_bench: %s (Debian's python3 with python3-pyte: scripts/install-deps bench)" % missing)
+
 TERM = "xterm-256color"
 QUIET = 0.25          # no byte for this long: the screen is complete
 KEY_QUIET = 0.15
 DEADLINE = 20.0
 DOWN = b"\x1bOB"      # application cursor mode, as an xterm sends after keypad on
 PGDN = b"\x1b[6~"
+RESIZED = (30, 100)   # rows, columns after the resize from 80 x 25
+RESIZE_QUIET = 0.5    # after a repaint: long enough for a second one that a burst of signals brings
+RESIZE_DEADLINE = 10.0
+CLOCK_ROW = 2
+# A Monday, 1.5 s before 10:41 turns to 10:42: one digit changes, as in
+# nine minutes of ten.
+FAKE_START = "@2026-01-05 10:41:58.5"
+TICK_LEAD = 1.5
 
 
 def write_big_menus(directory, selections, lines_each):
@@ -110,12 +135,90 @@ def peak_memory_kib(pid):
     return 0
 
 
+class RepaintScreen(_Screen):
+    """An emulated terminal of rows x cols that counts the repaints since
+    start_counting(): clears of the whole screen (clears with nothing written
+    between them are one), or, for a program that repaints without clearing,
+    rewrites of all the rows that the screen had when counting started."""
+
+    def __init__(self, rows, cols):
+        super().__init__(cols, rows)
+        self.stream = _Stream(self)
+        self.start_counting()
+
+    def start_counting(self):
+        """From here on counts repaints anew."""
+        self.repaints = 0
+        self.whole = self.lines      # the rows a rewrite without a clear covers
+        self.cleared = False         # the program clears to repaint: rows written are its drawing
+        self.written = False         # something was written since the last clear
+        self.rows_written = set()    # since the last rewrite, for a program that does not clear
+
+    def feed(self, data):
+        """Shows what a program wrote."""
+        self.stream.feed(data)
+
+    def row_text(self, row):
+        """Row `row` (1-based) as text."""
+        return self.display[row - 1]
+
+    def _wrote_rows(self, first, last):
+        self.written = True
+        if self.cleared:
+            return
+        self.rows_written.update(range(first, last + 1))
+        if len(self.rows_written) >= self.whole:
+            self.repaints += 1
+            self.rows_written = set()
+
+    def draw(self, data):
+        first = self.cursor.y
+        super().draw(data)
+        if data:
+            self._wrote_rows(first, self.cursor.y)
+
+    def erase_in_line(self, how=0, private=False):
+        super().erase_in_line(how, private)
+        self._wrote_rows(self.cursor.y, self.cursor.y)
+
+    def erase_characters(self, count=None):
+        super().erase_characters(count)
+        self._wrote_rows(self.cursor.y, self.cursor.y)
+
+    def insert_characters(self, count=None):
+        super().insert_characters(count)
+        self._wrote_rows(self.cursor.y, self.cursor.y)
+
+    def delete_characters(self, count=None):
+        super().delete_characters(count)
+        self._wrote_rows(self.cursor.y, self.cursor.y)
+
+    def insert_lines(self, count=None):
+        super().insert_lines(count)
+        self._wrote_rows(self.cursor.y, self.lines - 1)
+
+    def delete_lines(self, count=None):
+        super().delete_lines(count)
+        self._wrote_rows(self.cursor.y, self.lines - 1)
+
+    def erase_in_display(self, how=0, *args, **kwargs):
+        at_home = (self.cursor.y, self.cursor.x) == (0, 0)
+        written = self.written  # before the erase of the cursor's own row
+        super().erase_in_display(how, *args, **kwargs)
+        if how in (2, 3) or (how == 0 and at_home):
+            if written or not self.cleared:
+                self.repaints += 1
+            self.cleared = True
+            self.written = False
+
+
 class Session:
     """One program in its own pseudo-terminal of rows x cols."""
 
-    def __init__(self, argv, directory, rows, cols):
+    def __init__(self, argv, directory, rows, cols, env_extra=None):
         env = dict(os.environ, TERM=TERM, LANG="C.UTF-8", LC_ALL="C.UTF-8", QUENDRIL_SILENT="1")
         env.pop("QUENDRIL_REPORT", None)
+        env.update(env_extra or {})
         program = shutil.which(argv[0]) or argv[0]
         self.fd, slave = os.openpty()
         # The size is there before the program starts, as in a terminal window.
@@ -186,9 +289,30 @@ class Session:
             got += chunk
         return bytes(got)
 
+    def read_until_repainted(self, screen, quiet, deadline):
+        """Feeds what comes into `screen` until no byte came for `quiet`
+        seconds after its first repaint, or `deadline` seconds have passed."""
+        got = bytearray()
+        end = time.monotonic() + deadline
+        while time.monotonic() < end:
+            chunk = self._read(quiet if screen.repaints else end - time.monotonic())
+            if chunk is None:
+                break
+            if not chunk:
+                if screen.repaints:
+                    break
+                continue
+            got += chunk
+            screen.feed(chunk)
+        return bytes(got)
+
     def key(self, data):
         os.write(self.fd, data)
         return self.read_until_quiet(KEY_QUIET, deadline=5)
+
+    def resize(self, rows, cols):
+        """Gives the terminal a new size; the kernel sends the program SIGWINCH."""
+        fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
 
     def time_to_exit(self, data, deadline=DEADLINE):
         """Sends `data` and returns the seconds until the process has ended."""
@@ -234,6 +358,65 @@ def run_at_80x25(argv, directory, idle):
         session.close()
 
 
+def run_resize(argv, directory):
+    """Bytes and repaints from resizing the first screen from 80 x 25 to
+    RESIZED: from the new size (the kernel's SIGWINCH) until the subject has
+    repainted and then written nothing for RESIZE_QUIET."""
+    session = Session(argv, directory, 25, 80)
+    try:
+        screen = RepaintScreen(25, 80)
+        first = session.read_until_quiet(QUIET)
+        if not first:
+            raise RuntimeError("%s wrote nothing" % argv[0])
+        screen.feed(first)
+        rows, cols = RESIZED
+        screen.start_counting()
+        screen.resize(rows, cols)
+        session.resize(rows, cols)
+        drawn = session.read_until_repainted(screen, RESIZE_QUIET, RESIZE_DEADLINE)
+        return {"resize_bytes": len(drawn), "resize_repaints": screen.repaints}
+    finally:
+        session.close()
+
+
+def fake_clock():
+    """The environment that starts a program's clock at FAKE_START through
+    libfaketime (its monotonic clock stays true), or None without libfaketime."""
+    for library in sorted(glob.glob("/usr/lib/*/faketime/libfaketime.so.1")):
+        return {"LD_PRELOAD": library, "FAKETIME": FAKE_START, "FAKETIME_DONT_FAKE_MONOTONIC": "1"}
+    return None
+
+
+def wait_for_minute_edge(lead):
+    """Sleeps until `lead` seconds before the wall clock's next minute."""
+    left = 60 - time.time() % 60
+    if left < lead + 0.5:
+        left += 60
+    time.sleep(left - lead)
+
+
+def run_tick(argv, directory, clock_env):
+    """Bytes written when the clock's minute changes, the program started
+    TICK_LEAD seconds before it (by `clock_env`, or by waiting for the wall
+    clock when that is None): from the first screen's end until the clock's
+    row shows the new minute and the output is quiet."""
+    if clock_env is None:
+        wait_for_minute_edge(TICK_LEAD)
+    session = Session(argv, directory, 25, 80, clock_env)
+    try:
+        screen = RepaintScreen(25, 80)
+        screen.feed(session.read_until_quiet(QUIET))
+        before = screen.row_text(CLOCK_ROW)
+        tick = session.read_until_quiet(KEY_QUIET, deadline=TICK_LEAD + DEADLINE)
+        screen.feed(tick)
+        if screen.row_text(CLOCK_ROW) == before:
+            raise RuntimeError("the clock did not change within %.0f s of the first screen: %r"
+                               % (TICK_LEAD + DEADLINE, before.strip()))
+        return len(tick)
+    finally:
+        session.close()
+
+
 def start_bytes_at(argv, directory, rows, cols):
     session = Session(argv, directory, rows, cols)
     try:
@@ -258,19 +441,46 @@ def median_of(runs, key):
     return statistics.median(values) if values else None
 
 
-def measure(name, argv_for, directory, runs, idle):
-    """Every figure of one subject: {measure: value}."""
-    out = {}
-    for count in (10, 700):
-        argv = argv_for(count)
-        results = [run_at_80x25(argv, directory, idle if (count == 700 and i == 0) else 0) for i in range(runs)]
-        for key in ("start", "down", "pgdn", "peak", "escape", "start_bytes"):
-            out["%s_%d" % (key, count)] = median_of(results, key)
-        if count == 700:
-            out["idle_cpu"] = median_of(results, "idle_cpu")
-            out["idle_bytes"] = median_of(results, "idle_bytes")
-    out["start_bytes_300x100"] = start_bytes_at(argv_for(700), directory, 100, 300)
-    print("  measured %s" % name, file=sys.stderr, flush=True)
+def measure(subjects, directory, runs, idle, clock_env, tick_rounds):
+    """Every figure of every subject, [(name, {measure: value})]: in each round
+    the subjects take turns, so that a change in the machine's load falls on
+    all of them alike. The clock tick is quendril's (the first subject) alone,
+    in the first `tick_rounds` rounds."""
+    rounds = {name: {10: [], 700: [], "resize": []} for name, _ in subjects}
+    ticks = []
+    for i in range(runs):
+        for count in (10, 700):
+            for name, argv_for in subjects:
+                idle_now = idle if (count == 700 and i == 0) else 0
+                rounds[name][count].append(run_at_80x25(argv_for(count), directory, idle_now))
+        for name, argv_for in subjects:
+            resize = run_resize(argv_for(700), directory)
+            if not resize["resize_repaints"]:
+                # Ours must lay the screen out again; a peer that does not is shown so.
+                message = "%s did not draw its screen again within %.0f s of a resize" % (
+                    name, RESIZE_DEADLINE)
+                if name == subjects[0][0]:
+                    raise RuntimeError(message)
+                print("screen_bench: " + message, file=sys.stderr)
+            rounds[name]["resize"].append(resize)
+        if i < tick_rounds:
+            ticks.append(run_tick(subjects[0][1](10), directory, clock_env))
+        print("  round %d of %d" % (i + 1, runs), file=sys.stderr, flush=True)
+    out = []
+    for name, argv_for in subjects:
+        figures = {}
+        for count in (10, 700):
+            for key in ("start", "down", "pgdn", "peak", "escape", "start_bytes"):
+                figures["%s_%d" % (key, count)] = median_of(rounds[name][count], key)
+        figures["idle_cpu"] = median_of(rounds[name][700], "idle_cpu")
+        figures["idle_bytes"] = median_of(rounds[name][700], "idle_bytes")
+        figures["resize_bytes"] = median_of(rounds[name]["resize"], "resize_bytes")
+        # The most of any round: a second repaint in one round is what this shows.
+        figures["resize_repaints"] = max(r["resize_repaints"] for r in rounds[name]["resize"])
+        figures["start_bytes_300x100"] = start_bytes_at(argv_for(700), directory, 100, 300)
+        out.append((name, figures))
+    if ticks:
+        out[0][1]["tick_bytes"] = statistics.median(ticks)
     return out
 
 
@@ -288,7 +498,11 @@ ROWS = [
     ("Escape at the root to exit", "escape_700", "ms"),
     ("idle: CPU seconds", "idle_cpu", "s"),
     ("idle: bytes", "idle_bytes", "B"),
+    ("bytes for one resize, 80 x 25 to 100 x 30", "resize_bytes", "B"),
+    ("repaints for that resize (most in a round)", "resize_repaints", ""),
+    ("bytes for one clock tick (a minute)", "tick_bytes", "B"),
 ]
+NOT_COMPARED = {"resize_repaints"}  # a count to read, not a cost to lower
 
 
 def shown(value, unit):
@@ -298,7 +512,7 @@ def shown(value, unit):
         return "%.2f ms" % (value * 1000)
     if unit == "s":
         return "%.3f" % value
-    return "{:,}".format(int(value)) + ("" if unit == "B" else " " + unit)
+    return "{:,}".format(int(value)) + (" " + unit if unit not in ("B", "") else "")
 
 
 def ratio(ours, peers):
@@ -309,6 +523,17 @@ def ratio(ours, peers):
     if best == 0:
         return "=" if ours == 0 else "inf"
     return "%.2f" % (ours / best)
+
+
+def goal_line(what, values):
+    """Whether quendril's figure (the first) is at most the best peer's; a
+    goal to read, which fails no run."""
+    ours, peers = values[0], [v for v in values[1:] if v is not None]
+    if ours is None or not peers:
+        return "goal: %s, quendril <= best peer: not measured" % what
+    best = min(peers)
+    return "goal: %s, quendril <= best peer: %s (%s against %s)" % (
+        what, "met" if ours <= best else "NOT met", shown(ours, "B"), shown(best, "B"))
 
 
 def main():
@@ -322,24 +547,31 @@ def main():
     args = parser.parse_args()
     if args.quick:
         args.runs, args.idle = 1, 0.5
+    clock_env = fake_clock()
+    if clock_env is not None:
+        tick_rounds = args.runs
+    else:
+        # The wall clock's next minute is waited for once, in the full run only.
+        tick_rounds = 0 if args.quick else 1
+        how = "left out" if args.quick else "measured once, at the wall clock's next minute"
+        print("screen_bench: libfaketime is not installed (scripts/install-deps bench); "
+              "the clock tick is " + how, file=sys.stderr)
     binary = os.path.abspath(args.binary)
     if not os.access(binary, os.X_OK):
         print("screen_bench: no program at %s" % binary, file=sys.stderr)
         return 2
 
-    subjects = []
     with tempfile.TemporaryDirectory() as directory:
         names = {10: write_menus_10(directory), 700: write_menus_700(directory)}
-        subjects.append(("quendril", measure("quendril", lambda n: [binary] + names[n], directory,
-                                             args.runs, args.idle)))
+        programs = [("quendril", lambda n: [binary] + names[n])]
         for peer in ("dialog", "whiptail"):
             path = shutil.which(peer)
             if path is None:
                 print("screen_bench: %s is not installed; left out (scripts/install-deps bench)" % peer,
                       file=sys.stderr)
                 continue
-            subjects.append(("%s --menu" % peer, measure(peer, lambda n, p=path: peer_argv(p, n), directory,
-                                                         args.runs, args.idle)))
+            programs.append(("%s --menu" % peer, lambda n, p=path: peer_argv(p, n)))
+        subjects = measure(programs, directory, args.runs, args.idle, clock_env, tick_rounds)
         big = None
         if not args.no_big:
             selections, lines = (10, 10000) if args.quick else (10, 100000)
@@ -354,7 +586,8 @@ def main():
     for label, key, unit in ROWS:
         values = [figures.get(key) for _, figures in subjects]
         label_shown = label.replace("idle", "idle %g s" % args.idle) if label.startswith("idle") else label
-        lines.append([label_shown] + [shown(v, unit) for v in values] + [ratio(values[0], values[1:])])
+        compared = "-" if key in NOT_COMPARED else ratio(values[0], values[1:])
+        lines.append([label_shown] + [shown(v, unit) for v in values] + [compared])
     print(("| " + " | ".join(header) + " |") if args.markdown else "  ".join("%-22s" % h for h in header))
     if args.markdown:
         print("|---" * len(header) + "|")
@@ -364,6 +597,7 @@ def main():
         else:
             print("%-40s" % line[0] + "".join("%16s" % cell for cell in line[1:]))
     print("runs: %d (medians), %s, pseudo-terminal" % (args.runs, TERM))
+    print(goal_line("bytes for one resize", [figures.get("resize_bytes") for _, figures in subjects]))
     if big is not None:
         total, written, start, enter = big
         print("menu file of {:,} lines: start-up {:.2f} ms; final Enter to the end "
