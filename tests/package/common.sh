@@ -1,7 +1,8 @@
 # What the package tests share: the ask that they need (they install and
 # purge the package system-wide), the machine-wide lock that lets one package
-# test run at a time, their skip, and dpkg that waits for another's lock.
-# Sourced by install_test.sh and purge_test.sh.
+# test run at a time, their skip, dpkg that waits for another's lock, and
+# the lintian check of a built package. Sourced by install_test.sh,
+# purge_test.sh and deb_test.sh.
 
 # The lock is a directory naming its holder, in a place that does not depend
 # on the test's environment (the tests need root, which may write there).
@@ -37,4 +38,17 @@ dpkg_waiting() {
   done
   printf '%s\n' "$out" >&2
   return 1
+}
+
+# Runs lintian on the package $1, printing the command and all it says (info
+# tags too); fails when it reports any error or warning.
+check_lintian() {
+  local out status=0
+  echo "+ lintian --fail-on error,warning --display-info $1"
+  out=$(lintian --fail-on error,warning --display-info "$1" 2>&1) || status=$?
+  printf '%s\n' "$out"
+  if [ "$status" -ne 0 ]; then
+    echo "FAILED: lintian reports errors or warnings (status $status), above" >&2
+    return 1
+  fi
 }

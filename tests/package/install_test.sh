@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package from the source tree as an administrator would
-# (a release build for /usr, then `cpack -G DEB`), installs it with dpkg -i,
-# and checks that every part is in its Debian place and that the calling
+# (a release build for /usr, then `cpack -G DEB`), holds it to lintian,
+# installs it with dpkg -i, and checks that every part is in its Debian
+# place (the copyright and changelog included) and that the calling
 # script became a login shell. purge_test.sh removes it again; the login
 # tests in between use the installed package. A system test: it runs only
 # when asked for (QUENDRIL_SYSTEM_TESTS=1, as root), and a failed install
@@ -14,7 +15,7 @@ work=$2
 
 require_system_tests "installs the package system-wide, and package.Purge purges it"
 [ "$(id -u)" -eq 0 ] || skip "installing a package needs root"
-for tool in dpkg dpkg-query cpack add-shell remove-shell; do
+for tool in dpkg dpkg-query cpack lintian add-shell remove-shell; do
   command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
 # The marker "installed" says that this work directory's run installed the
@@ -73,6 +74,8 @@ if grep -q '^  ' "$work/description" || [ "$(wc -l <"$work/description")" -lt 2 
   exit 1
 fi
 
+check_lintian "$deb"
+
 # From here on the package may be on the machine, if only in part.
 touch "$work/installed"
 dpkg_waiting -i "$deb"
@@ -90,6 +93,7 @@ for path in /usr/bin/quendril /usr/bin/quendril-menu; do
 done
 for path in /usr/share/man/man1/quendril.1.gz /usr/share/man/man1/quendril-menu.1.gz \
   /usr/share/doc/quendril/README.md /usr/share/doc/quendril/docs/calling-script.md \
+  /usr/share/doc/quendril/copyright /usr/share/doc/quendril/changelog.Debian.gz \
   /usr/share/doc/quendril/examples/EXAMPLE.MNU /usr/share/doc/quendril/examples/TOOLS.MNU; do
   check test -f "$path"
 done
