@@ -2,6 +2,8 @@
 // console, the findings they note, and the tree printed as text.
 #include "check.h"
 
+#include <algorithm>
+
 #include "core/display_text.h"
 #include "core/dos_names.h"
 #include "core/error_trap.h"
@@ -146,9 +148,31 @@ std::string OnDisk(const std::string& name) {
   return error == 0 && !path.empty() ? path : name;
 }
 
+// The findings in the order of their places: those of the command line
+// first, then each file's in the order the files were loaded (a file no
+// longer in the table after those, in the order first named), by line.
+// Findings at the same place keep the order in which they were found.
+std::vector<Finding> FindingsInPlaceOrder() {
+  std::vector<Finding> findings = TheFindings().findings;
+  std::vector<std::string> files{std::string()};
+  for (int i = 1; i <= gStore.fileCount && i <= kMaxMenuFiles; ++i) files.push_back(PlaceFile(i));
+  auto rank = [&files](const std::string& file) {
+    const auto at = std::find(files.begin(), files.end(), file);
+    return static_cast<size_t>(at - files.begin());
+  };
+  for (const Finding& finding : findings) {
+    if (rank(finding.file) == files.size()) files.push_back(finding.file);
+  }
+  std::stable_sort(findings.begin(), findings.end(), [&rank](const Finding& a, const Finding& b) {
+    const size_t file_a = rank(a.file), file_b = rank(b.file);
+    return file_a != file_b ? file_a < file_b : a.line < b.line;
+  });
+  return findings;
+}
+
 int PrintFindings(int run_status, std::string& out) {
   int status = run_status == kExitDone ? 0 : 2;
-  for (Finding finding : TheFindings().findings) {
+  for (Finding finding : FindingsInPlaceOrder()) {
     // The file is named as the file system has it.
     finding.file = OnDisk(finding.file);
     out += FormatFinding(finding) + '\n';
@@ -175,8 +199,9 @@ void PrintMenu(int menu, int depth, std::string& out) {
       if (int sub = SubmenuOf(menu, item); sub != 0) PrintMenu(sub, depth + 1, out);
       continue;
     }
-    out += indent + entry.path.ToUtf8() + (entry.password.empty() ? "" : "  [password]") + "  " +
-           OutputOf(entry.fileIndex) + '\n';
+    const bool file_password = gStore.files[static_cast<size_t>(entry.fileIndex)].passwordLine != 0;
+    out += indent + entry.path.ToUtf8() + (file_password ? "  [file password]" : "") +
+           (entry.password.empty() ? "" : "  [password]") + "  " + OutputOf(entry.fileIndex) + '\n';
     if (!entry.note.empty()) out += indent + "    note: " + entry.note.ToUtf8() + '\n';
   }
 }
@@ -207,7 +232,12 @@ int CheckMenuFiles(const std::vector<std::string>& arguments, std::string& out) 
 int ShowMenuTree(const std::vector<std::string>& arguments, std::string& out, std::string& err) {
   const int run_status = LoadSilently(arguments);
   if (run_status == kExitDone) {
-    out += gSettings.title.FirstColumns(MaxWindowWidth()).ToUtf8() + '\n';  // as the window cuts it
+    out += gSettings.title.FirstColumns(MaxWindowWidth()).ToUtf8();  // as the window cuts it
+    if (gSettings.noEscape) {
+      out += "  [no escape: *NOESCAPE at " + NameToDisplay(OnDisk(gSettings.noEscapeFile)).ToUtf8() + ":" +
+             std::to_string(gSettings.noEscapeLine) + "]";
+    }
+    out += '\n';
     PrintMenu(1, 1, out);
     PrintKeys(out);
   }

@@ -15,8 +15,9 @@ namespace quendril {
 int CheckMenuFiles(const std::vector<std::string>& arguments, std::string& out);
 
 /// Loads the menu files as a run would and prints the menu tree as the user
-/// will see it to `out`: menus indented in the order shown, each selection
-/// with its note, password marker and output file, then the function keys.
+/// will see it to `out`: the title (marked when Escape does not leave), menus
+/// indented in the order shown, each selection with its note, password
+/// markers (its own, its file's) and output file, then the function keys.
 /// Findings go to `err`, as by CheckMenuFiles, whose status it returns.
 int ShowMenuTree(const std::vector<std::string>& arguments, std::string& out, std::string& err);
 

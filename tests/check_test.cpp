@@ -51,6 +51,7 @@ TEST_F(CheckTest, EachFindingHasItsLineAndStatus) {
     std::string menu;  // written as M.MNU, which is checked
     std::string findings;
     int status;
+    std::string linked = {};  // written as N.MNU when not empty, for M.MNU to link
   } cases[] = {
       {"unknown directive", "*XYZ\n*COLOR=blue\n*\\A\nX\n",
        "M.MNU:1: error: unknown directive *XYZ: ignored\n"
@@ -125,10 +126,73 @@ TEST_F(CheckTest, EachFindingHasItsLineAndStatus) {
        "M.MNU:3: warning: note cut to its first 79 characters: \"" + Many('n', 79) +
            "\"\nM.MNU:3: warning: line longer than 32767 bytes: only its first 32767 are read\n",
        1},
+      // A menu line after a tab is a command line: where a choice copies it, the shell runs it
+      // and shows its text. A password never shows; blanks before a line are no tab.
+      {"a menu line after a tab",
+       "\t*TITLE=Kiosk\n*BEGIN\n\t*NOTE=p\n*\\A\n\t*PASSWORD=Kelvin\necho * and **\n  *NOTE=a real note\n\t*\\B\n"
+       "*\\C\n \t*PASSWORDKelvin\n",
+       "M.MNU:1: warning: *TITLE=... is taken as a command line (outside every block, it never runs); a directive "
+       "must start in the first column\n"
+       "M.MNU:3: warning: *NOTE=... runs as a command; a directive must start in the first column\n"
+       "M.MNU:5: warning: *PASSWORD=... runs as a command; a directive must start in the first column\n"
+       "M.MNU:8: warning: *\\B runs as a command; a selection line must start in the first column\n"
+       "M.MNU:10: warning: *PAS... runs as a command; a directive must start in the first column\n",
+       1},
+      // The batch writer finds a selection's line again by its path, exactly as loaded (case and
+      // doubled separators tell paths apart), and in the selection's own file.
+      {"a path declared twice",
+       "*\\Games\\Chess\necho 1\n*\\Games\\chess\necho 2\n*\\Games\\\\Chess\necho 3\n*\\Games\\Chess\necho 4\n"
+       "*\\%HERE%\\Go\necho 5\n*\\here\\Go\necho 6\n*LIN=N\n",
+       "M.MNU:7: warning: \\Games\\Chess is declared again (first at M.MNU:1): only the first block runs\n"
+       "M.MNU:11: warning: \\here\\Go is declared again (first at M.MNU:9): only the first block runs\n"
+       "N.MNU:3: warning: \\Games\\Chess is declared again (first at M.MNU:1): the menu lists it twice\n",
+       1, "*\\Other\necho o\n*\\Games\\Chess\necho n\n"},
+      {"a note replaced", "*\\A\n*NOTE=one\necho a\n*COMMENT=two\n*\\B\n*NOT=b\necho b\n",
+       "M.MNU:4: warning: the note of line 2 has no effect: this one replaces it\n", 1},
+      // One rule for every directive: a word longer than three letters is the start of the
+      // directive's name, or it is reported.
+      {"every directive's word",
+       "*TITL=T\n*TIT=U\n*TITLE=V\n*\\A\n*PASWORD=pw\necho a\n*NOTES=n\n*EXITS=x\n*OUTPUTS=GO.BAT\n*MOUS\n*NOESC\n"
+       "*FKEYS 1=k\nY\n*BEGINS\nP\n*ENDE\nE\n",
+       "M.MNU:5: warning: *PASWORD is taken as *PASSWORD (by its first three letters)\n"
+       "M.MNU:7: warning: *NOTES is taken as *NOTE (by its first three letters)\n"
+       "M.MNU:8: warning: *EXITS is taken as *EXIT (by its first three letters)\n"
+       "M.MNU:9: warning: *OUTPUTS is taken as *OUTPUT (by its first three letters)\n"
+       "M.MNU:12: warning: *FKEYS is taken as *FKEY (by its first three letters)\n"
+       "M.MNU:14: warning: *BEGINS is taken as *BEGIN (by its first three letters)\n"
+       "M.MNU:16: warning: *ENDE is taken as *END (by its first three letters)\n",
+       1},
+      // Judged by each command's program, in the blocks a choice copies; a shell or an
+      // interpreter only when it is started without a script or a command.
+      {"programs that start a shell",
+       "less /etc/motd\n*\\A\nless /etc/motd\nls -l | /usr/bin/less\nsudo -u guest vim notes\nLANG=C env -i man ls\n"
+       "EDIT %1\npython3\nbash -l\nexec nice -n 5 python3.11 -i app.py\ngit log\nlesspipe x\neditor.sh\n"
+       "sh -c 'ls'\nbash script.sh\necho less vim\necho ls | sh\nsh < input\ntop\nls # less\n",
+       "M.MNU:3: warning: less can start a shell: a kiosk user can leave the menu through it\n"
+       "M.MNU:4: warning: less can start a shell: a kiosk user can leave the menu through it\n"
+       "M.MNU:5: warning: vim can start a shell: a kiosk user can leave the menu through it\n"
+       "M.MNU:6: warning: man can start a shell: a kiosk user can leave the menu through it\n"
+       "M.MNU:7: warning: EDIT can start a shell: a kiosk user can leave the menu through it\n"
+       "M.MNU:8: warning: python3 can start a shell: a kiosk user can leave the menu through it\n"
+       "M.MNU:9: warning: bash can start a shell: a kiosk user can leave the menu through it\n"
+       "M.MNU:10: warning: python3.11 can start a shell: a kiosk user can leave the menu through it\n"
+       "M.MNU:11: warning: git can start a shell: a kiosk user can leave the menu through it\n",
+       1},
+      // Sorted by file, in the order loaded, and line, not in the order found: the link's
+      // finding comes after the linked file's, the cut label after the whole load; two
+      // findings at one line keep the order found.
+      {"findings in the order of their places", "*LIN=N NONE\n*\\%NOPE%" + Many('l', 61) + "\nX\n*XYZ\n",
+       "M.MNU:1: error: linked menu file NONE.MNU not found\n"
+       "M.MNU:2: warning: %NOPE% is not set here; it is replaced by nothing\n"
+       "M.MNU:2: warning: label cut to its first 60 characters: \"" + Many('l', 60) + "\"\n"
+       "M.MNU:4: error: unknown directive *XYZ: ignored\n"
+       "N.MNU:1: error: unknown directive *QQQ: ignored\n",
+       2, "*QQQ\n*\\B\nY\n"},
   };
   for (const Case& c : cases) {
     TempDir dir;
     dir.Write("M.MNU", c.menu);
+    if (!c.linked.empty()) dir.Write("N.MNU", c.linked);
     SetEnvironment({"HERE=here"});
     int status = -1;
     EXPECT_EQ(Check({"M"}, status), c.findings) << c.what;
@@ -140,8 +204,8 @@ TEST_F(CheckTest, CleanFilesGiveNoFindings) {
   const std::string clean[] = {
       "*\\A\nX\n",
       "*TITLE=Work\n*EXIT=Bye\n*OUTPUT=GO.BAT /APP\n*MOUSE\n*NOESCAPE\n*BEGIN\nP\n*END\nE\n"
-      "*FKEY1=One\nX\n*FKE 2=Two\nY\n*FKE=Three\nZ\n*\\Menu\\Item\n*NOTE=A note\n*PASSWORD=pw\nX\n*COMMENT=c\n"
-      "*\\Other\n*NOT=%HERE%\nY\n*LINK=TWO\n",
+      "*FKEY1=One\nX\n*FKE 2=Two\nY\n*FKE=Three\nZ\n*\\Menu\\Item\n*NOTE=A note\n*PASSWORD=pw\nX\n"
+      "*\\Other\n*NOT=%HERE%\nY\n*\\Third\n*COMMENT=c\nZ\n*LINK=TWO\n",
       "*TIT=Three letters\n*EXI=x\n*OUT=GO.BAT\n*BEG\nP\n*\\A\nX\n*JOI TWO\n",
   };
   for (const std::string& menu : clean) {
@@ -179,12 +243,12 @@ TEST_F(CheckTest, FindingsOfTheCommandLineAndTheDefaultFile) {
 TEST_F(CheckTest, TheTreeShowsTheMenusAsTheUserSeesThem) {
   TempDir dir;
   dir.Write("M.MNU", "*TIT=" + Many('t', 75) + "\n*OUT=GO.BAT /APP\n*FKE 2=Two\nX\n*FKE=\nY\n*\\B\\b\nX\n"
-                     "*\\A\n*NOT=a note\n*PAS=pw\nX\n*\\B\\C\\c\nX\n*LIN=N\n");
-  dir.Write("N.MNU", "*\\" + Many('l', 62) + "\nX\n");
+                     "*\\A\n*NOT=a note\n*PAS=pw\nX\n*\\B\\C\\c\nX\n*LIN=N\n*NOE\n*NOESCAPE\n");
+  dir.Write("N.MNU", "*PAS=file\n*\\" + Many('l', 62) + "\nX\n");  // its items come behind its password
   std::string out, err;
   EXPECT_EQ(ShowMenuTree({"M"}, out, err), 1);
   EXPECT_EQ(out, Many('t', 72) +
-                     "\n"
+                     "  [no escape: *NOESCAPE at M.MNU:16]\n"
                      "  ◄B►\n"
                      "    ◄C►\n"
                      "      c  >> GO.BAT\n"
@@ -193,14 +257,16 @@ TEST_F(CheckTest, TheTreeShowsTheMenusAsTheUserSeesThem) {
                      "      note: a note\n"
                      "  " +
                      Many('l', 60) +
-                     "  > QDTEMP.BAT\n"
+                     "  [file password]  > QDTEMP.BAT\n"
                      "Function-key bar:\n"
                      "  F1 (no label)  >> GO.BAT\n"
                      "  F2 Two  >> GO.BAT\n");
-  EXPECT_EQ(err, "N.MNU:1: warning: label cut to its first 60 characters: \"" + Many('l', 60) +
+  EXPECT_EQ(err, "M.MNU:1: warning: title cut to its first 72 characters on a screen of 80 columns: \"" +
+                     Many('t', 72) +
                      "\"\n"
-                     "M.MNU:1: warning: title cut to its first 72 characters on a screen of 80 columns: \"" +
-                     Many('t', 72) + "\"\n");
+                     "N.MNU:1: note: file password: the rest of the file loads only when it is given\n"
+                     "N.MNU:2: warning: label cut to its first 60 characters: \"" +
+                     Many('l', 60) + "\"\n");
 }
 
 TEST_F(CheckTest, TheSearchAlongPathIsTheRunsOwn) {
@@ -355,9 +421,9 @@ TEST_F(CheckTest, FindingsOfAUtf8FileShowItsCharacters) {
   int status = -1;
   EXPECT_EQ(Check({"menü"}, status),
             "menü.mnu:1: error: unknown directive *BOGÜS: ignored\n"
+            "menü.mnu:2: warning: label cut to its first 60 characters: \"" + kept + "\"\n"
             "menü.mnu:8: warning: \\Größe has no command lines\n"
-            "menü.mnu:11: warning: F1 is bound twice: this replaces the binding at MENü.MNU:9\n"
-            "menü.mnu:2: warning: label cut to its first 60 characters: \"" + kept + "\"\n");
+            "menü.mnu:11: warning: F1 is bound twice: this replaces the binding at MENü.MNU:9\n");
   EXPECT_EQ(status, 2);
 
   // The limit's end names the line's characters and the file on the screen too.
@@ -398,10 +464,10 @@ TEST_F(CheckTest, ACutFindingCountsTheColumnsItKeeps) {
   dir.Write("M.MNU", menu);
   int status = -1;
   EXPECT_EQ(Check({"M"}, status),
-            "M.MNU:4: warning: note cut to its first 78 characters: \"" + times("註", 39) + "\"\n"
-            "M.MNU:2: warning: label cut to its first 59 characters: \"a" + times("漢", 29) + "\"\n" + keys +
             "M.MNU:1: warning: title cut to its first 71 characters on a screen of 80 columns: \"x" +
-                times("題", 35) + "\"\n");
+                times("題", 35) + "\"\n"
+            "M.MNU:2: warning: label cut to its first 59 characters: \"a" + times("漢", 29) + "\"\n"
+            "M.MNU:4: warning: note cut to its first 78 characters: \"" + times("註", 39) + "\"\n" + keys);
   EXPECT_EQ(status, 1);
 }
 
@@ -440,8 +506,8 @@ TEST_F(CheckTest, FindingsQuoteACodePage437LineAsCodePage437) {
   dir.Write("C.MNU", "*\\\xC3\xBC\r\n*\xC3\xBC" "BER\r\n*\\Caf\x82\r\necho\r\n");  // \x82 is no UTF-8
   int status = -1;
   EXPECT_EQ(Check({"c"}, status),
-            "C.MNU:2: error: unknown directive *├╝BER: ignored\n"
-            "C.MNU:1: warning: \\├╝ has no command lines\n");
+            "C.MNU:1: warning: \\├╝ has no command lines\n"
+            "C.MNU:2: error: unknown directive *├╝BER: ignored\n");
 }
 
 }  // namespace

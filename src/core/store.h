@@ -38,6 +38,7 @@ struct MenuFileEntry {
   std::string listedIn;       // the menu file whose link listed it; empty for the command line
   int listedAt = 0;           // the line of that link
   TextEncoding encoding = TextEncoding::kCp437;  // how the loader read the file's text
+  int passwordLine = 0;  // the line of its file password (before its first selection); 0 for none
 };
 
 struct Selection {
@@ -139,6 +140,8 @@ struct Settings {
   std::string titleFile;  // where the title directive in force stands; empty for the default
   int titleLine = 0;
   bool noEscape = false;
+  std::string noEscapeFile;  // where the first no-escape directive stands
+  int noEscapeLine = 0;
   int mouseFlag = 0;
   int mouseRow = 0;
   int mouseLatch = 0;

@@ -20,6 +20,7 @@
 #include "core/store.h"
 #include "core/text.h"
 #include "core/text_file.h"
+#include "menufile/command_findings.h"
 #include "menufile/menu_line.h"
 #include "menufile/security_dialog.h"
 #include "tree/selection_sort.h"
@@ -218,6 +219,31 @@ void SetSelectionPassword(const std::string& line, TextEncoding encoding, const 
   selection.password = password;
 }
 
+// True when a command line read now is copied by some choice: it lies in a
+// selection's or key's block, the prologue or the epilogue.
+bool InCopiedBlock(const MenuFileReading& reading) { return !reading.block.what.empty() || reading.inMarkedBlock; }
+
+// Every asterisk line ends a prologue or an epilogue; the first line that
+// begins with "*BEG" ("*END") starts the one the batch writer copies.
+void FollowMarkedBlocks(const std::string& upper_start, MenuFileReading& reading) {
+  reading.inMarkedBlock = false;
+  if (StartsWith(upper_start, "*BEG") && !reading.prologueSeen) {
+    reading.prologueSeen = reading.inMarkedBlock = true;
+  } else if (StartsWith(upper_start, "*END") && !reading.epilogueSeen) {
+    reading.epilogueSeen = reading.inMarkedBlock = true;
+  }
+}
+
+// A second note of the same selection replaces the first.
+void CheckReplacedNote(MenuFileReading& reading) {
+  const int here = TheFindings().line;
+  if (reading.noteLine != 0 && gStore.selectionCount > 0) {
+    NoteFinding(Severity::kWarning,
+                "the note of line " + DecimalText(reading.noteLine) + " has no effect: this one replaces it");
+  }
+  reading.noteLine = here;
+}
+
 }  // namespace
 
 bool ReadMenuLine(const std::string& raw, MenuFileReading& reading) {
@@ -226,26 +252,36 @@ bool ReadMenuLine(const std::string& raw, MenuFileReading& reading) {
   ++place.line;
   if (raw.find('*') == std::string::npos) {  // cheap test for command lines
     if (!block.hasCommands && raw.find_first_not_of(' ') != std::string::npos) block.hasCommands = true;
+    if (Checking()) CheckCommandLine(raw, reading.encoding, InCopiedBlock(reading));
     return true;
   }
   std::string line = PrepareMenuLine(raw);
   const TextEncoding encoding = LineEncoding(raw, line, reading.encoding);
-  if (EndsChosenBlock(UpperCase(std::string_view(line).substr(0, 6)))) CloseBlock(block);  // its first six letters tell
-  switch (ClassifyLine(line)) {
+  const std::string upper_start = UpperCase(std::string_view(line).substr(0, 6));  // its first six letters tell
+  if (EndsChosenBlock(upper_start)) CloseBlock(block);
+  const LineKind kind = ClassifyLine(line);
+  if (kind != LineKind::kCommand) FollowMarkedBlocks(upper_start, reading);
+  switch (kind) {
     case LineKind::kCommand:
       block.hasCommands = true;
+      if (Checking()) CheckCommandLine(raw, encoding, InCopiedBlock(reading));
       break;
     case LineKind::kSelection:
       ApplySelectionLine(line, encoding);
       block = OpenBlock{gStore.selections[static_cast<size_t>(gStore.selectionCount)].path, place.line, false};
       reading.passwordLine = 0;
+      reading.noteLine = 0;
       break;
     case LineKind::kDirective:
-      if (DirectiveKeyword(line) != "PAS") {
+      if (Checking()) CheckDirectiveWord(line);
+      if (const std::string keyword = DirectiveKeyword(line); keyword != "PAS") {
+        if (Checking() && (keyword == "NOT" || keyword == "COM")) CheckReplacedNote(reading);
         const DirectiveEffect effect = ApplyDirectiveLine(line, encoding);
         if (effect.reported) gReportUnanswered = true;
         if (effect.boundKey > 0) block = OpenBlock{"F" + DecimalText(effect.boundKey), place.line, false};
       } else if (gStore.selectionCount == reading.countAtOpen) {
+        MenuFileEntry& file = FileAt(gStore.currentFile);
+        if (file.passwordLine == 0) file.passwordLine = place.line;
         if (Checking()) {
           // Nothing is asked: the rest of the file is read as if the password were given.
           NoteFinding(Severity::kNote, "file password: the rest of the file loads only when it is given");
@@ -307,7 +343,8 @@ void ReadMenuFile() {
     if (cut) NoteCutLine(raw);
     // A line without "*" is a command line, and once its block has one the
     // next ones change nothing but the line count: they are only counted.
-    // The check reads them all, for the lines too long to be written.
+    // The check reads them all, for the lines too long to be written and
+    // the findings at command lines.
     if (!refused && reading.block.hasCommands && !Checking()) {
       TheFindings().line += static_cast<int>(SkipLinesWithout(file, '*'));
     }

@@ -23,6 +23,12 @@ struct MenuFileReading {
   int countAtOpen = 0;   // the selection count when the file was opened
   Block block;
   int passwordLine = 0;  // the last password line of the most recent selection
+  int noteLine = 0;      // the last note line of the most recent selection of this file
+  // The prologue and the epilogue, as the batch writer finds them: after the
+  // first line of the file that begins with "*BEG" or "*END", up to the next
+  // asterisk line. For the findings at command lines that a choice copies.
+  bool prologueSeen = false, epilogueSeen = false;
+  bool inMarkedBlock = false;                    // the lines read now are the prologue's or the epilogue's
   TextEncoding encoding = TextEncoding::kCp437;  // the file's reading, decided before its first line
 };
 /// Applies one line, as read, of the current menu file (the findings' place

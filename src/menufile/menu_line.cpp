@@ -160,6 +160,28 @@ TextEncoding LineEncoding(const std::string& raw, const std::string& line, TextE
   return check.IsUtf8() ? ChooseEncoding(true, gSettings.encodingRule) : file_encoding;
 }
 
+namespace {
+
+// A path declared before: the batch writer finds a selection's line again by
+// its path, the first matching line of its file, so a second declaration in
+// the same file never runs its own block; in another file it does, but the
+// menu lists the same item twice.
+void CheckRepeatedPath(int entry) {
+  const Selection& repeat = gStore.selections[static_cast<size_t>(entry)];
+  for (int earlier = 1; earlier < entry; ++earlier) {
+    const Selection& first = gStore.selections[static_cast<size_t>(earlier)];
+    if (first.fullPath != repeat.fullPath) continue;
+    const DisplayText effect = DisplayText::FromCp437(first.fileIndex == repeat.fileIndex ? "only the first block runs"
+                                                                                          : "the menu lists it twice");
+    NoteFinding(Severity::kWarning, repeat.path + " is declared again (first at " +
+                                        NameToDisplay(gStore.files[static_cast<size_t>(first.fileIndex)].name) + ":" +
+                                        DecimalText(first.line) + "): " + effect);
+    return;
+  }
+}
+
+}  // namespace
+
 void ApplySelectionLine(const std::string& line, TextEncoding encoding) {
   EnsureRoom(gStore.selectionCount, kMaxSelections, [&] {
     return DecimalText(kMaxSelections) + " selections and menu names, passed at " +
@@ -171,6 +193,7 @@ void ApplySelectionLine(const std::string& line, TextEncoding encoding) {
   selection.path = ToDisplayText(selection.fullPath, encoding);
   selection.fileIndex = gStore.currentFile;
   selection.line = TheFindings().line;
+  if (Checking()) CheckRepeatedPath(gStore.selectionCount);
 }
 
 namespace {
@@ -272,25 +295,21 @@ std::string DirectiveWord(const std::string& keyword) {
   return {};
 }
 
-namespace {
-
-// A directive word that the three-letter rule takes for another directive:
-// the letters after the asterisk that are not the start of the word taken.
-void CheckDirectiveWord(const std::string& line, const std::string& keyword) {
+void CheckDirectiveWord(const std::string& line) {
+  const std::string keyword = DirectiveKeyword(line);
   const std::string word = DirectiveWord(keyword);
+  // A password line without a separator is a password whole, which is never shown.
+  if (word.empty() || (keyword == "PAS" && DirectiveSeparator(line) == std::string::npos)) return;
   size_t end = 1;
   while (end < line.size() && std::isalpha(static_cast<unsigned char>(line[end]))) ++end;
   const std::string written = UpperCase(line.substr(1, end - 1));
-  if (word.empty() || written.size() <= 3 || StartsWith(word, written)) return;
+  if (written.size() <= 3 || StartsWith(word, written)) return;
   NoteFinding(Severity::kWarning, "*" + NameToDisplay(line.substr(1, end - 1)) + " is taken as *" +
                                       DisplayText::FromCp437(word) + " (by its first three letters)");
 }
 
-}  // namespace
-
 DirectiveEffect ApplyDirectiveLine(const std::string& line, TextEncoding encoding) {
   const std::string keyword = DirectiveKeyword(line);
-  CheckDirectiveWord(line, keyword);
   DirectiveEffect effect;
   if (keyword == "BEG") {
     CurrentFile().beginFlag = true;
@@ -319,6 +338,10 @@ DirectiveEffect ApplyDirectiveLine(const std::string& line, TextEncoding encodin
   } else if (keyword == "MOU") {
     MouseSetUp();
   } else if (keyword == "NOE") {
+    if (!gSettings.noEscape) {
+      gSettings.noEscapeFile = TheFindings().file;
+      gSettings.noEscapeLine = TheFindings().line;
+    }
     gSettings.noEscape = true;
   } else if (keyword == "OUT") {
     bool append = false;

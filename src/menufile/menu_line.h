@@ -81,4 +81,8 @@ DirectiveEffect ApplyDirectiveLine(const std::string& line, TextEncoding encodin
 /// full word ("TITLE" for "TIT"); empty for a bad directive.
 std::string DirectiveWord(const std::string& keyword);
 
+/// Notes a finding when a directive line's word is longer than three letters
+/// and not the start of the directive that the three-letter rule takes it for.
+void CheckDirectiveWord(const std::string& line);
+
 }  // namespace quendril
