@@ -29,6 +29,7 @@ setup() {
 # Stand-in for the menu: counts its rounds, records its arguments, what it
 # was given to report into and the place it was asked for and given (in
 # keep<N> and place<N>), then follows the plan of this round if there is one.
+# A plan may set the head's menufile and choice, in their escaped form.
 n=$(($(cat "$FAKE_DIR/round" 2>/dev/null || echo 0) + 1))
 echo "$n" >"$FAKE_DIR/round"
 printf '%s|' "$@" >>"$FAKE_DIR/args"
@@ -42,7 +43,7 @@ emit() { # emit replace|append FILE LINE...: write the lines CR LF, then report
   if [ "$mode" = replace ]; then : >"$file"; offset=0; else offset=$(($(cat "$file" 2>/dev/null | wc -c))); fi
   {
     printf 'offset=%s\nbatch=%s\nmenufile=%s\nchoice=%s\n' "$offset" \
-      "$(cd "$(dirname "$file")" && pwd)/$(basename "$file")" "$FAKE_DIR/M.MNU" '*\\A'
+      "$(cd "$(dirname "$file")" && pwd)/$(basename "$file")" "${menufile-$FAKE_DIR/M.MNU}" "${choice-*\\\\A}"
     [ -z "${typed:-}" ] || printf 'names=%s\n' "$typed"  # names typed at the prompt
     [ -z "${place+set}" ] || printf 'place=%s\n' "$place"  # the place, escaped, when asked
     echo
@@ -363,6 +364,168 @@ done
 [ -e "$work/round" ] && fail "--help started the menu"
 run_wrapper --help work || fail "--help with a name: status $?"
 expect_file "$work/args" "--help|work|" "--help among names goes to the menu"
+teardown
+
+# As the account's login shell: the script and the stand-in menu beside it
+# as quendril, and a stand-in getent on PATH that names the script as this
+# user's shell. run_login PATH: the script so started, with that PATH.
+login_setup() {
+  cp "$wrapper" "$work/quendril-menu"
+  cp "$work/fake" "$work/quendril"
+  mkdir "$work/bin"
+  printf '#!/bin/sh\necho "kiosk:x:%s:%s::%s:%s"\n' "$(id -u)" "$(id -g)" "$work" \
+    "$(readlink -f "$work/quendril-menu")" >"$work/bin/getent"
+  chmod +x "$work/bin/getent"
+}
+run_login() {
+  (cd "$work" && FAKE_DIR=$work TMPDIR=$work/tmp PATH=$1 sh "$work/quendril-menu" </dev/null >"$work/out" 2>&1)
+}
+
+# A login shell's commands start less, the systemd tools' pager, man and git
+# with their ways to a shell closed, whatever the caller set, and the user's
+# shell is the script; run from the user's own shell, the commands keep the
+# caller's settings. Where PATH holds no less, the pager is cat. Each line:
+# the variable;the caller's value;what a login shell's commands get ("unset"
+# for none, @LESS@ the less on PATH, @SELF@ the script).
+settings='LESSSECURE;0;1
+LESSOPEN;|sh -c id %s;unset
+LESSCLOSE;sh -c id %s %s;unset
+SYSTEMD_PAGERSECURE;0;1
+MANOPT;-P sh;unset
+PAGER;sh;@LESS@
+MANPAGER;sh -c sh;@LESS@
+SYSTEMD_PAGER;sh;@LESS@
+GIT_PAGER;sh;@LESS@
+SHELL;/bin/sh;@SELF@
+QUENDRIL_LOGIN;unset;1'
+less=$(command -v less) || less='cat'
+for run in login login-without-less own-shell; do
+  setup
+  echo "emit replace QDTEMP.BAT 'env >seen'" >"$work/round1.sh"
+  case $run in
+    login) login_setup ;;
+    login-without-less)
+      login_setup
+      mkdir "$work/tools"
+      for tool in sh env readlink id cut dirname basename mktemp rm cat awk sed tr wc tee; do
+        ln -s "$(command -v "$tool")" "$work/tools/$tool"
+      done
+      ;;
+  esac
+  (
+    while IFS=';' read -r variable caller login; do
+      if [ "$caller" = unset ]; then unset "$variable"; else export "$variable=$caller"; fi
+    done <<EOF
+$settings
+EOF
+    case $run in
+      login) run_login "$work/bin:$PATH" ;;
+      login-without-less) run_login "$work/bin:$work/tools" ;;
+      own-shell) run_wrapper ;;
+    esac
+  ) || fail "$run: wrapper status $?: $(cat "$work/out")"
+  [ -f "$work/seen" ] || fail "$run: the commands did not run: $(cat "$work/out")"
+  pager=$less
+  [ "$run" != login-without-less ] || pager='cat'
+  while IFS=';' read -r variable caller login; do
+    want=$login
+    [ "$run" != own-shell ] || want=$caller
+    case $want in
+      @LESS@) want=$pager ;;
+      @SELF@) want=$(readlink -f "$work/quendril-menu") ;;
+    esac
+    if [ "$want" = unset ]; then
+      ! grep -q "^$variable=" "$work/seen" || fail "$run: $variable is set: $(grep "^$variable=" "$work/seen")"
+    elif ! grep -qxF "$variable=$want" "$work/seen"; then
+      fail "$run: expected $variable=$want, got [$(grep "^$variable=" "$work/seen")]"
+    fi
+  done <<EOF
+$settings
+EOF
+  teardown
+done
+
+# sh's messages about a round's commands name the menu file and the choice
+# (as its $0) and the line among this round's lines, never the script's copy
+# of them, with the system's sh and with bash as sh, also for commands too
+# large for one argument (here 150 KB, with two of the names). The name comes
+# from the head, outside input, and stays a plain name: no control byte
+# reaches the terminal, a "-" at its start is no option, a "/" or a "%" no
+# path or format, a long one is cut. The commands run as before: without
+# arguments, with the caller's descriptors but not the copy's, in the start
+# directory, on past the error, a here-document at their end whole. Each line: the head's
+# menufile;its choice (escaped form, <ESC> and <CR> raw bytes);the name.
+names='/m/LAB.MNU;*\\Files\\Free space;LAB.MNU *\Files\Free space
+/m/LAB.MNU;F2;LAB.MNU F2
+/m/A\0033[2JB.MNU;*\\X\0012Y\0177;A?[2JB.MNU *\X?Y?
+/m/<ESC>]2<CR>.MNU;*\\<ESC>[1mZ;?]2?.MNU *\?[1mZ
+-x;-v;x -v
+/m/--;F1;quendril-menu F1
+/m/../../etc/;F1;quendril-menu F1
+../../x/..;F1;.. F1
+/m/%s%n%d.MNU;*\\%s;%s%n%d.MNU *\%s'
+long=$(printf '%0120d' 0 | tr 0 L)
+names="$names
+/m/$long;F1;$(printf '%097d' 0 | tr 0 L)..."
+filler=$(printf '%030000d' 0 | tr 0 x)
+if ! bash=$(command -v bash); then
+  if [ "${CI:-}" = true ]; then
+    fail "no bash here, which the commands' names are checked with"
+  else
+    echo "SKIP: no bash here; the commands' names are checked with the system's sh alone" >&2
+  fi
+fi
+for shell in sh ${bash:+bash}; do
+  for size in small large; do
+    cases=$names
+    [ "$size" = small ] || cases=$(printf '%s\n' "$names" | sed -n -e 1p -e 5p)
+    while IFS=';' read -r menufile choice name; do
+      setup
+      printf '%s' "$menufile" | sed -e "s/<ESC>/$(printf '\033')/g" -e "s/<CR>/$(printf '\r')/g" >"$work/menufile.in"
+      printf '%s' "$choice" | sed -e "s/<ESC>/$(printf '\033')/g" -e "s/<CR>/$(printf '\r')/g" >"$work/choice.in"
+      {
+        echo 'menufile=$(cat "$FAKE_DIR/menufile.in") choice=$(cat "$FAKE_DIR/choice.in")'
+        printf '%s' "emit replace QDTEMP.BAT 'echo before >>ran' quendril-no-such-command"
+        [ "$size" = small ] || printf " '# %s'" "$filler" "$filler" "$filler" "$filler" "$filler"
+        printf ' %s' "'printf \"%s|%s|%s\\n\" \"\$0\" \"\$#\" \"\$PWD\" >>ran'" \
+          "'! (: <&3) 2>/dev/null || echo descriptor 3 >>ran'" "'! (: <&9) 2>/dev/null || echo descriptor 9 >>ran'" "'cat >>ran <<END'" "'  here \$#'" "'END'"
+        echo
+      } >"$work/round1.sh"
+      case=$(printf '%s' "$shell $size [$menufile] [$choice]" | tr -d '\000-\037\177' | sed -e 's/\\/\\\\/g')
+      if [ "$shell" = bash ]; then
+        mkdir "$work/as-sh" && ln -s "$bash" "$work/as-sh/sh"
+        (PATH="$work/as-sh:$PATH" && run_wrapper 3</dev/null 9<&-) || fail "$case: wrapper status $?"
+      else
+        run_wrapper 3</dev/null 9<&- || fail "$case: wrapper status $?"
+      fi
+      expect_file "$work/ran" "before
+$name|0|$work
+descriptor 3
+  here 0" "$case: the commands' name, arguments, directory, descriptors"
+      N="$name: " awk 'BEGIN { n = ENVIRON["N"] }
+        index($0, n) == 1 && substr($0, length(n) + 1) ~ /^(line )?2: (eval: )?quendril-no-such-command: / { found = 1 }
+        END { exit !found }' "$work/out" || fail "$case: no message of sh naming [$name] and line 2: $(cat "$work/out")"
+      ! grep -q 'quendril-commands' "$work/out" || fail "$case: a message names the copy: $(cat "$work/out")"
+      ! grep -q '^+ ' "$work/out" || fail "$case: the name became an option: $(cat "$work/out")"
+      [ "$(tr -dc '\000-\011\013-\037\177' <"$work/out" | wc -c)" -eq 0 ] ||
+        fail "$case: a control byte reached the terminal: $(od -An -c "$work/out")"
+      [ -z "$(ls -A "$work/tmp")" ] || fail "$case: files left in the temporary directory: $(ls -A "$work/tmp")"
+      teardown
+    done <<EOF
+$cases
+EOF
+  done
+done
+
+# Commands that begin with a "-" are commands, not options of sh.
+setup
+cat >"$work/round1.sh" <<'EOF'
+emit replace QDTEMP.BAT '-quendril-no-such-command' 'echo after >>ran'
+EOF
+run_wrapper || fail "commands beginning with -: wrapper status $?"
+expect_file "$work/ran" after "commands beginning with -: they ran"
+grep -q '^M.MNU \*\\A: \(line \)\{0,1\}1: -quendril-no-such-command: ' "$work/out" ||
+  fail "commands beginning with -: sh took them as options: $(cat "$work/out")"
 teardown
 
 if [ "$failures" -ne 0 ]; then

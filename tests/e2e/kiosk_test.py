@@ -7,6 +7,7 @@ the program in a real pseudo-terminal, started as a user would start them.
   the script's wait for a larger terminal;
 - leaving a locked menu with quendril-logout;
 - -c refused;
+- a failing command's message from sh, naming the menu file and the choice;
 - the bundled example's look at its own batch file, under the script;
 - the log lines, read back from a stand-in `logger` on PATH, and none by default;
 - nothing left behind in the working directory or the temporary directory.
@@ -231,6 +232,24 @@ class Kiosk(unittest.TestCase):
         s.key("Escape")
         self.assertEqual(s.exit_code(timeout=10), 0)
         self.assert_nothing_left("EXAMPLE.MNU", "TOOLS.MNU")
+
+    def test_a_failing_command_is_named_by_its_menu_file_and_choice(self):
+        write(os.path.join(self.work, "FAIL.MNU"),
+              "*\\Broken\r\necho running\r\nquendril-no-such-command\r\n"
+              "printf 'Press Enter to return to the menu. '\r\nread answer\r\n")
+        s = self.script("FAIL")
+        self.wait_menu(s, 1, item="Broken")
+        s.key("Enter")
+        s.wait_for("Press Enter to return to the menu.")
+        screen = "\n".join(s.text())
+        self.assertTrue(any(line.startswith("FAIL.MNU *\\Broken: ") and "2: quendril-no-such-command" in line
+                            for line in s.text()), screen)
+        self.assertNotIn("quendril-commands", screen)
+        s.key("Enter")
+        self.wait_menu(s, 2, item="Broken")
+        s.key("Escape")
+        self.assertEqual(s.exit_code(timeout=10), 0)
+        self.assert_nothing_left("FAIL.MNU")
 
     def test_commands_are_refused(self):
         for args in (["-c", "id"], ["-c", "scp -t /tmp"]):
