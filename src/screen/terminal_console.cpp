@@ -51,8 +51,8 @@ GridCell TerminalConsole::BlankCell() const {
 
 void TerminalConsole::Draw(int row, int column) {
   const GridCell& cell = CellAt(row, column);
-  const SentGlyph glyph = cell.unit.size() == 1 ? byte_glyphs_[static_cast<unsigned char>(cell.unit[0])]
-                                                : output_.Prepare(GlyphAt(row, column));
+  const std::uint32_t glyph = cell.unit.size() == 1 ? byte_glyphs_[static_cast<unsigned char>(cell.unit[0])]
+                                                    : output_.Prepare(GlyphAt(row, column));
   grid_.SetSent(row - 1, column - 1, SentCell{glyph, LookOf(cell.fg, cell.bg)});
   dirty_ = true;
 }

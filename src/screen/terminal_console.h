@@ -99,9 +99,10 @@ class TerminalConsole : public Console, public MouseDriver {
   const GridCell& CellAt(int row, int column) const { return grid_.At(row - 1, column - 1); }
   // A blank in the current colours.
   GridCell BlankCell() const;
-  // How a cell in `foreground` on `background` (or the terminal's own colours) looks.
-  CellLook LookOf(int foreground, int background) const {
-    return foreground == kTerminalColours ? CellLook{} : output_.LookFor(foreground, background);
+  // The number of how a cell in `foreground` on `background` (or the
+  // terminal's own colours) looks.
+  std::uint32_t LookOf(int foreground, int background) const {
+    return foreground == kTerminalColours ? LookNumber(CellLook{}) : output_.LookFor(foreground, background);
   }
   // Works out what the cell sends, from its unit and its neighbours'.
   void Draw(int row, int column);
@@ -142,7 +143,7 @@ class TerminalConsole : public Console, public MouseDriver {
   TerminalOutput output_;
   // What the output sends for each one-byte unit (a code page 437
   // character), prepared once: most cells hold one.
-  std::array<SentGlyph, 256> byte_glyphs_;
+  std::array<std::uint32_t, 256> byte_glyphs_;
   std::string pending_;           // input bytes not decoded yet
   long long pending_since_ms_ = 0;
   bool mouse_news_ = false;  // a mouse report came in since the last wait

@@ -3,26 +3,130 @@
 #include "screen/terminal_grid.h"
 
 #include <algorithm>
+#include <array>
+#include <deque>
+#include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace quendril {
 
-void CellUnit::assign(std::string_view unit) {
-  std::size_t size = std::min(unit.size(), sizeof bytes_);
-  while (size < unit.size() && size > 2 && (static_cast<unsigned char>(unit[size]) & 0xC0) == 0x80) --size;
-  std::copy_n(unit.data(), size, bytes_);
-  size_ = static_cast<unsigned char>(size);
-  // The unit's length byte keeps its wide mark and counts what is kept.
-  if (size < unit.size() && size > 2) {
-    bytes_[1] = static_cast<char>((static_cast<unsigned char>(bytes_[1]) & 0xC0) | (size - 2));
+namespace {
+
+// The units longer than a byte met so far, each once, kept where they are
+// (a deque never moves its strings), and the number of each.
+struct UnitTable {
+  std::deque<std::string> units;
+  std::unordered_map<std::string_view, std::uint16_t> numbers;
+};
+UnitTable& Units() {
+  static UnitTable table;
+  return table;
+}
+constexpr std::size_t kMostUnits = 65536 - 256;
+
+// The one-byte units, each byte at its own place.
+const std::array<char, 256>& Bytes() {
+  static const std::array<char, 256> bytes = [] {
+    std::array<char, 256> all{};
+    for (int b = 0; b < 256; ++b) all[static_cast<std::size_t>(b)] = static_cast<char>(b);
+    return all;
+  }();
+  return bytes;
+}
+
+// A table of the different values of T met so far and their numbers.
+template <typename T>
+struct NumberedTable {
+  std::deque<T> values{T{}};  // number 0: the value a cell starts with; never moves
+  std::uint32_t Number(const T& value, std::uint32_t most) {
+    for (std::uint32_t at = 0; at < values.size(); ++at) {
+      if (values[at] == value) return at;
+    }
+    if (values.size() >= most) return 0;
+    values.push_back(value);
+    return static_cast<std::uint32_t>(values.size() - 1);
   }
+};
+
+// Glyphs are many (every character of a menu in UTF-8): found by their
+// bytes, which the map's keys view where the deque keeps them.
+struct GlyphTable {
+  std::deque<SentGlyph> glyphs{SentGlyph{}};
+  std::unordered_map<std::string_view, std::uint32_t> numbers;
+};
+GlyphTable& Glyphs() {
+  static GlyphTable table;
+  return table;
+}
+NumberedTable<CellLook>& Looks() {
+  static NumberedTable<CellLook> table;
+  return table;
+}
+
+std::string_view KeyOf(const SentGlyph& glyph) {
+  return {reinterpret_cast<const char*>(&glyph), sizeof(SentGlyph)};
+}
+
+}  // namespace
+
+void CellUnit::assign(std::string_view unit) {
+  if (unit.size() == 1) {
+    id_ = static_cast<unsigned char>(unit[0]);
+    return;
+  }
+  // As much of the unit as a cell sends, cut at a character's start; the
+  // unit's length byte then keeps its wide mark and counts what is kept.
+  char bytes[2 + kGlyphBytes];
+  std::size_t size = std::min(unit.size(), sizeof bytes);
+  while (size < unit.size() && size > 2 && (static_cast<unsigned char>(unit[size]) & 0xC0) == 0x80) --size;
+  std::copy_n(unit.data(), size, bytes);
+  if (size < unit.size() && size > 2) {
+    bytes[1] = static_cast<char>((static_cast<unsigned char>(bytes[1]) & 0xC0) | (size - 2));
+  }
+  const std::string_view kept(bytes, size);
+  UnitTable& table = Units();
+  if (auto found = table.numbers.find(kept); found != table.numbers.end()) {
+    id_ = found->second;
+    return;
+  }
+  if (table.units.size() >= kMostUnits) {
+    id_ = '?';
+    return;
+  }
+  table.units.emplace_back(kept);
+  id_ = static_cast<std::uint16_t>(256 + table.units.size() - 1);
+  table.numbers.emplace(table.units.back(), id_);
+}
+
+CellUnit::operator std::string_view() const {
+  if (id_ < 256) return {&Bytes()[id_], 1};
+  return Units().units[static_cast<std::size_t>(id_ - 256)];
 }
 
 int CellUnit::Code() const {
-  if (size_ == 1) return static_cast<unsigned char>(bytes_[0]);
-  return size_ == 2 && bytes_[1] == '\0' ? 0 : kUnicodeCell;
+  const std::string_view unit = *this;
+  if (unit.size() == 1) return static_cast<unsigned char>(unit[0]);
+  return unit.size() == 2 && unit[1] == '\0' ? 0 : kUnicodeCell;
 }
+
+std::uint32_t GlyphNumber(const SentGlyph& glyph) {
+  GlyphTable& table = Glyphs();
+  if (table.numbers.empty()) table.numbers.emplace(KeyOf(table.glyphs[0]), 0);
+  if (auto found = table.numbers.find(KeyOf(glyph)); found != table.numbers.end()) return found->second;
+  constexpr std::size_t kMostGlyphs = std::size_t{1} << 22;
+  if (table.glyphs.size() >= kMostGlyphs) return 0;
+  table.glyphs.push_back(glyph);
+  const auto number = static_cast<std::uint32_t>(table.glyphs.size() - 1);
+  table.numbers.emplace(KeyOf(table.glyphs.back()), number);
+  return number;
+}
+
+std::uint32_t LookNumber(const CellLook& look) { return Looks().Number(look, 1024); }
+
+const SentGlyph& SentCell::Glyph() const { return Glyphs().glyphs[glyph]; }
+const CellLook& SentCell::Look() const { return Looks().values[look]; }
 
 void TerminalGrid::Reset(int rows, int columns, const GridCell& blank) {
   rows_ = std::max(rows, 0);

@@ -20,25 +20,29 @@ namespace quendril {
 /// The most bytes of a character and its marks that one cell sends.
 constexpr std::size_t kGlyphBytes = 15;
 
-/// One display-text unit as a cell keeps it, in the cell itself: its marker
-/// and as much of a character and its marks as the terminal is ever sent, so
-/// that a screen of cells takes no memory of its own for the text. A unit cut
-/// short (at a character's start) is a unit of its own shorter length.
+/// One display-text unit as a cell keeps it: a number for it, two bytes,
+/// so that a screen of cells takes little memory. A one-byte unit (a code
+/// page 437 character) is its own number; a longer one (the code page 437
+/// NUL, a Unicode character with its marks, a right half) is kept once, in a
+/// table of the units met so far, as much of it as the terminal is ever sent.
+/// A unit cut short (at a character's start) is a unit of its own shorter
+/// length. Should the table fill, further units are the replacement
+/// character.
 class CellUnit {
  public:
   CellUnit(std::string_view unit = " ") { assign(unit); }
   /// Keeps `unit` (one unit of a display text), cut where it is longer.
   void assign(std::string_view unit);
-  operator std::string_view() const { return {bytes_, size_}; }
-  std::size_t size() const { return size_; }
-  char operator[](std::size_t at) const { return bytes_[at]; }
+  operator std::string_view() const;
+  std::size_t size() const { return std::string_view(*this).size(); }
+  char operator[](std::size_t at) const { return std::string_view(*this)[at]; }
   /// What ReadCell answers for the cell: the code-page-437 code, or
   /// kUnicodeCell for a Unicode character or the right half of a wide one.
   int Code() const;
+  bool operator==(const CellUnit&) const = default;
 
  private:
-  char bytes_[2 + kGlyphBytes];  // the marker's two bytes and what the output sends
-  unsigned char size_ = 0;
+  std::uint16_t id_ = ' ';  // below 256 the byte itself; else 256 + its place in the table
 };
 
 /// A glyph as the terminal is sent it: its bytes (a character and a few
@@ -49,7 +53,9 @@ struct SentGlyph {
   std::uint8_t size = 1;
   std::uint8_t width = 1;
   bool alternate = false;
+  bool operator==(const SentGlyph& other) const { return std::memcmp(this, &other, sizeof(SentGlyph)) == 0; }
 };
+static_assert(std::has_unique_object_representations_v<SentGlyph>);
 
 /// How a cell looks on the terminal: colours in the terminal's numbers (-1
 /// for the terminal's own), bold and reverse video.
@@ -59,23 +65,32 @@ struct CellLook {
   bool operator==(const CellLook&) const = default;
 };
 
-/// What the terminal is sent for one cell, and what it shows there.
-struct SentCell {
-  SentGlyph glyph;
-  CellLook look;
-  // Compared as bytes (no padding, and the glyph's bytes past its size are
-  // always zero): the output compares every cell of every changed row.
-  bool operator==(const SentCell& other) const { return std::memcmp(this, &other, sizeof(SentCell)) == 0; }
-};
-static_assert(sizeof(SentCell) == kGlyphBytes + 3 + 4 && std::has_unique_object_representations_v<SentCell>);
+/// The number of a glyph, and of a look, in the tables of those met so far
+/// (0: the blank, and the terminal's own colours): made once for each
+/// different one, so that a cell holds two numbers only.
+std::uint32_t GlyphNumber(const SentGlyph& glyph);
+std::uint32_t LookNumber(const CellLook& look);
 
-/// One cell of the grid: what the program wrote there, in PC colours, and
-/// what the terminal is sent for it.
+/// What the terminal is sent for one cell, and what it shows there: the
+/// numbers of its glyph and its look. Four bytes, compared as one number.
+struct SentCell {
+  std::uint32_t glyph : 22 = 0;
+  std::uint32_t look : 10 = 0;
+  const SentGlyph& Glyph() const;
+  const CellLook& Look() const;
+  bool operator==(const SentCell& other) const { return glyph == other.glyph && look == other.look; }
+};
+static_assert(sizeof(SentCell) == 4);
+
+/// One cell of the grid: what the program wrote there, in PC colours (a
+/// foreground of 16 for the terminal's own colours), and what the terminal
+/// is sent for it.
 struct GridCell {
   CellUnit unit;
   std::uint8_t fg = 7, bg = 0;
   SentCell sent;
 };
+static_assert(sizeof(GridCell) == 8);
 
 class TerminalGrid {
  public:

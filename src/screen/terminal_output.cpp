@@ -157,7 +157,7 @@ void TerminalOutput::Start(ColourMode mode) {
   formatted_.fill(Formatted{});  // the capabilities are another terminal's now
   for (int foreground = 0; foreground < 16; ++foreground) {
     for (int background = 0; background < 8; ++background)
-      looks_[foreground][background] = LookOf(foreground, background);
+      looks_[foreground][background] = static_cast<std::uint16_t>(LookNumber(LookOf(foreground, background)));
   }
   clear_ = CapabilityText("clear");
   sgr0_ = CapabilityText("sgr0");
@@ -243,7 +243,9 @@ CellLook TerminalOutput::LookOf(int foreground, int background) const {
   return look;
 }
 
-SentGlyph TerminalOutput::Prepare(const TerminalGlyph& glyph) const {
+std::uint32_t TerminalOutput::Prepare(const TerminalGlyph& glyph) const { return GlyphNumber(PrepareGlyph(glyph)); }
+
+SentGlyph TerminalOutput::PrepareGlyph(const TerminalGlyph& glyph) const {
   SentGlyph sent;
   sent.width = static_cast<std::uint8_t>(std::clamp(glyph.width, 0, 2));
   if (glyph.acs && !glyph.text.empty()) {
@@ -305,7 +307,7 @@ void TerminalOutput::ResetPen() {
 }
 
 void TerminalOutput::SetPen(const SentCell& cell) {
-  const CellLook& want = cell.look;
+  const CellLook& want = cell.Look();
   bool to_default = (want.fg < 0 && pen_.look.fg >= 0) || (want.bg < 0 && pen_.look.bg >= 0);
   // Bold and reverse video are switched off only by resetting everything.
   if (!pen_known_ || (pen_.look.bold && !want.bold) || (pen_.look.reverse && !want.reverse) ||
@@ -328,8 +330,8 @@ void TerminalOutput::SetPen(const SentCell& cell) {
     AddRendition(setab_ != nullptr ? Parameterised(setab_, want.bg) : Parameterised(setb_, SwapRedAndBlue(want.bg)));
     pen_.look.bg = want.bg;
   }
-  int alternate = cell.glyph.alternate ? 1 : 0;
-  if (cell.glyph.width == 0) return;  // sends nothing
+  int alternate = cell.Glyph().alternate ? 1 : 0;
+  if (cell.Glyph().width == 0) return;  // sends nothing
   if (pen_.alternate != alternate) {
     out_ += alternate ? smacs_ : rmacs_;
     pen_.alternate = alternate;
@@ -409,15 +411,15 @@ bool TerminalOutput::RewriteGap(int row, int column) {
   size_t bytes = 0;
   for (int c = cursor_column_; c < column; ++c) {
     const SentCell& cell = Shown(row, c);
-    if (!(cell == Wanted(row, c)) || !(cell.look == pen_.look) || cell.glyph.width != 1 ||
-        (cell.glyph.alternate ? 1 : 0) != pen_.alternate) {
+    if (!(cell == Wanted(row, c)) || !(cell.Look() == pen_.look) || cell.Glyph().width != 1 ||
+        (cell.Glyph().alternate ? 1 : 0) != pen_.alternate) {
       return false;
     }
-    bytes += cell.glyph.size;
+    bytes += cell.Glyph().size;
   }
   if (bytes >= CheapestMove(row, column).size()) return false;
   for (int c = cursor_column_; c < column; ++c) {
-    const SentGlyph& glyph = Shown(row, c).glyph;
+    const SentGlyph& glyph = Shown(row, c).Glyph();
     out_.append(glyph.bytes, glyph.size);
   }
   cursor_column_ = column;
@@ -480,8 +482,8 @@ void TerminalOutput::DrawRow(int row, const CellLook* only) {
       continue;
     }
     // The right half of a wide character comes with its left half.
-    if (Wanted(row, column).glyph.width == 0) {
-      if (column > 0 && Wanted(row, column - 1).glyph.width == 2) {
+    if (Wanted(row, column).Glyph().width == 0) {
+      if (column > 0 && Wanted(row, column - 1).Glyph().width == 2) {
         --column;
       } else {
         Shown(row, column) = Wanted(row, column);  // nothing to send for it
@@ -490,11 +492,11 @@ void TerminalOutput::DrawRow(int row, const CellLook* only) {
       }
     }
     const SentCell cell = Wanted(row, column);
-    if (only != nullptr && !(cell.look == *only)) {
-      column += cell.glyph.width == 2 ? 2 : 1;
+    if (only != nullptr && !(cell.Look() == *only)) {
+      column += cell.Glyph().width == 2 ? 2 : 1;
       continue;
     }
-    if (cell.glyph.width == 2) {
+    if (cell.Glyph().width == 2) {
       bool corner = row == rows_ - 1 && column + 2 == columns_ && auto_margins_ && !late_wrap_;
       if (corner && (rmam_.empty() || smam_.empty())) {
         column += 2;  // would scroll the terminal: left as it is
@@ -503,7 +505,7 @@ void TerminalOutput::DrawRow(int row, const CellLook* only) {
       MoveTo(row, column);
       SetPen(cell);
       if (corner) out_ += rmam_;
-      out_.append(cell.glyph.bytes, cell.glyph.size);
+      out_.append(cell.Glyph().bytes, cell.Glyph().size);
       if (corner) out_ += smam_;
       Shown(row, column) = cell;
       if (column + 1 < columns_) Shown(row, column + 1) = Wanted(row, column + 1);
@@ -530,7 +532,7 @@ void TerminalOutput::DrawRow(int row, const CellLook* only) {
     MoveTo(row, column);
     SetPen(cell);
     if (corner) out_ += rmam_;
-    EmitRun(cell.glyph, count);
+    EmitRun(cell.Glyph(), count);
     if (corner) out_ += smam_;
     for (int c = column; c < column + count; ++c) Shown(row, c) = cell;
     column += count;

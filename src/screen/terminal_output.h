@@ -64,9 +64,11 @@ class TerminalOutput {
   /// terminal's alternate character set where its acsc offers it, else as
   /// the ASCII stand-in curses uses. A glyph drawn in many cells is prepared
   /// once and set as it is.
-  SentGlyph Prepare(const TerminalGlyph& glyph) const;
-  /// How a cell in PC colours looks on this terminal.
-  CellLook LookFor(int foreground, int background) const { return looks_[foreground & 15][background & 7]; }
+  SentGlyph PrepareGlyph(const TerminalGlyph& glyph) const;
+  /// The number of that glyph (GlyphNumber), as a SentCell holds it.
+  std::uint32_t Prepare(const TerminalGlyph& glyph) const;
+  /// The number of how a cell in PC colours looks on this terminal (LookNumber).
+  std::uint32_t LookFor(int foreground, int background) const { return looks_[foreground & 15][background & 7]; }
   /// Composes what brings the terminal to the cells of `grid` (its rows
   /// beyond the terminal's size dropped, the terminal's beyond the grid
   /// blank), with the cursor at `row`, `column` (0-based) when it is visible
@@ -98,7 +100,7 @@ class TerminalOutput {
   SentCell Wanted(int row, int column) const {
     if (row >= grid_->Rows() || column >= grid_->Columns()) return SentCell{};
     SentCell cell = grid_->At(row, column).sent;
-    if (cell.glyph.width == 2 && column + 1 >= columns_) cell.glyph = SentGlyph{};
+    if (cell.Glyph().width == 2 && column + 1 >= columns_) cell.glyph = 0;
     return cell;
   }
   SentCell& Shown(int row, int column) { return shown_[static_cast<size_t>(row * columns_ + column)]; }
@@ -119,7 +121,7 @@ class TerminalOutput {
   std::string Parameterised(const char* capability, int a, int b = 0) const;
 
   ColourMode mode_ = ColourMode::kNone;
-  CellLook looks_[16][8];  // LookOf for each foreground on each background in mode_
+  std::uint16_t looks_[16][8];  // the number of LookOf for each foreground on each background in mode_
   int rows_ = 0, columns_ = 0;
   const TerminalGrid* grid_ = nullptr;  // the grid being composed
   std::vector<SentCell> shown_;         // what the terminal shows

@@ -113,12 +113,14 @@ struct RunStopped {
 // What the emulated terminal should show for a cell of the grid.
 Shown ShownFor(const SentCell& sent) {
   Shown shown;
-  shown.text.assign(sent.glyph.bytes, sent.glyph.size);
-  shown.alternate = sent.glyph.alternate;
-  shown.fg = sent.look.fg;
-  shown.bg = sent.look.bg;
-  shown.bold = sent.look.bold;
-  shown.reverse = sent.look.reverse;
+  const SentGlyph& glyph = sent.Glyph();
+  const CellLook& look = sent.Look();
+  shown.text.assign(glyph.bytes, glyph.size);
+  shown.alternate = glyph.alternate;
+  shown.fg = look.fg;
+  shown.bg = look.bg;
+  shown.bold = look.bold;
+  shown.reverse = look.reverse;
   return shown;
 }
 
