@@ -38,6 +38,16 @@ long long NowMs() {
 
 // --- output ---
 
+namespace {
+
+// A byte's prepared cell in another look.
+SentCell WithLook(SentCell cell, std::uint32_t look) {
+  cell.look = look & SentCell::kMostLook;
+  return cell;
+}
+
+}  // namespace
+
 TerminalGlyph TerminalConsole::GlyphAt(int row, int column) const {
   std::string_view left = column > 1 ? std::string_view(CellAt(row, column - 1).unit) : std::string_view();
   std::string_view right = column < columns_ ? std::string_view(CellAt(row, column + 1).unit) : std::string_view();
@@ -46,13 +56,13 @@ TerminalGlyph TerminalConsole::GlyphAt(int row, int column) const {
 
 GridCell TerminalConsole::BlankCell() const {
   return GridCell{CellUnit(" "), static_cast<std::uint8_t>(fg_), static_cast<std::uint8_t>(bg_),
-                  SentCell{byte_glyphs_[' '], LookOf(fg_, bg_)}};
+                  WithLook(byte_glyphs_[' '], LookOf(fg_, bg_))};
 }
 
 void TerminalConsole::Draw(int row, int column) {
   const GridCell& cell = CellAt(row, column);
-  const std::uint32_t glyph = cell.unit.size() == 1 ? byte_glyphs_[static_cast<unsigned char>(cell.unit[0])]
-                                                    : output_.Prepare(GlyphAt(row, column));
+  const std::uint32_t glyph =
+      cell.unit.IsByte() ? byte_glyphs_[cell.unit.Byte()].glyph : output_.Prepare(GlyphAt(row, column));
   grid_.SetSent(row - 1, column - 1, SentCell{glyph, LookOf(cell.fg, cell.bg)});
   dirty_ = true;
 }
@@ -73,6 +83,7 @@ void TerminalConsole::Repaint() {
 }
 
 void TerminalConsole::Clear() {
+  output_.SetBlankLook(LookOf(fg_, bg_));
   grid_.Fill(BlankCell());
   row_ = column_ = 1;
 }
@@ -109,28 +120,58 @@ void TerminalConsole::Write(const DisplayText& shown) {
   const std::string& text = shown.Units();
   const int first = column_;
   bool unicode = false;
-  for (size_t at = 0; at < text.size();) {
+  // A code page 437 character sends what was prepared for its byte, in the
+  // look of the colours: set here at once.
+  const std::uint32_t look = LookOf(fg_, bg_);
+  // Without a NUL every unit is one byte (the curtain, frames, most labels).
+  if (text.find('\0') == std::string::npos) {
+    const int count = std::min(static_cast<int>(text.size()), columns_ - column_ + 1);
+    GridCell* cells = &CellAt(row_, std::min(column_, columns_));
+    const auto fg = static_cast<unsigned char>(fg_), bg = static_cast<unsigned char>(bg_);
+    bool changed = false;
+    for (int i = 0; i < count; ++i) {
+      const auto byte = static_cast<unsigned char>(text[static_cast<size_t>(i)]);
+      GridCell& cell = cells[i];
+      cell.unit.assign(std::string_view(&text[static_cast<size_t>(i)], 1));
+      cell.fg = fg;
+      cell.bg = bg;
+      const SentCell sent = WithLook(byte_glyphs_[byte], look);
+      changed = changed || !(cell.sent == sent);
+      cell.sent = sent;
+    }
+    if (changed) grid_.MarkChanged(row_ - 1);
+    column_ += static_cast<int>(text.size());
+  } else {
+    for (size_t at = 0; at < text.size();) {
     const size_t length = UnitLength(text, at);
     if (column_ <= columns_) {
       GridCell& cell = CellAt(row_, column_);
       cell.unit.assign(std::string_view(text).substr(at, length));
       cell.fg = static_cast<unsigned char>(fg_);
       cell.bg = static_cast<unsigned char>(bg_);
-      unicode = unicode || length > 1;
+      if (cell.unit.IsByte()) {
+        grid_.SetSent(row_ - 1, column_ - 1, WithLook(byte_glyphs_[cell.unit.Byte()], look));
+      } else {
+        unicode = true;
+      }
     }
     at += length;
     ++column_;
+    }
   }
+  dirty_ = true;
   const int last = std::min(column_ - 1, columns_);
   // A wide character beside the written cells may have gained or lost its
   // other half: its neighbours are drawn again with the cells, left to right.
+  // Without one anywhere near, every cell is set already.
   const int from = std::max(1, first - 1), to = std::min(columns_, last + 1);
-  for (int column = from; column <= to; ++column) {
-    if (column < first || column > last) {
-      std::string_view edge = CellAt(row_, column).unit;
-      if (!unicode && edge.size() == 1) continue;
+  const bool edges = (from < first && !CellAt(row_, from).unit.IsByte()) ||
+                     (to > last && !CellAt(row_, to).unit.IsByte());
+  if (unicode || edges) {
+    for (int column = from; column <= to; ++column) {
+      if ((column < first || column > last) && !unicode && CellAt(row_, column).unit.IsByte()) continue;
+      Draw(row_, column);
     }
-    Draw(row_, column);
   }
   column_ = std::min(column_, columns_ + 1);
 }

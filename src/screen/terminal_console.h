@@ -143,7 +143,7 @@ class TerminalConsole : public Console, public MouseDriver {
   TerminalOutput output_;
   // What the output sends for each one-byte unit (a code page 437
   // character), prepared once: most cells hold one.
-  std::array<std::uint32_t, 256> byte_glyphs_;
+  std::array<SentCell, 256> byte_glyphs_;  // each byte's glyph with its width, in look 0
   std::string pending_;           // input bytes not decoded yet
   long long pending_since_ms_ = 0;
   bool mouse_news_ = false;  // a mouse report came in since the last wait

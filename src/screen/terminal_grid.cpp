@@ -27,43 +27,19 @@ UnitTable& Units() {
 constexpr std::size_t kMostUnits = 65536 - 256;
 
 // The one-byte units, each byte at its own place.
-const std::array<char, 256>& Bytes() {
-  static const std::array<char, 256> bytes = [] {
-    std::array<char, 256> all{};
-    for (int b = 0; b < 256; ++b) all[static_cast<std::size_t>(b)] = static_cast<char>(b);
-    return all;
-  }();
-  return bytes;
-}
-
-// A table of the different values of T met so far and their numbers.
-template <typename T>
-struct NumberedTable {
-  std::deque<T> values{T{}};  // number 0: the value a cell starts with; never moves
-  std::uint32_t Number(const T& value, std::uint32_t most) {
-    for (std::uint32_t at = 0; at < values.size(); ++at) {
-      if (values[at] == value) return at;
-    }
-    if (values.size() >= most) return 0;
-    values.push_back(value);
-    return static_cast<std::uint32_t>(values.size() - 1);
-  }
-};
+constexpr std::array<char, 256> kBytes = [] {
+  std::array<char, 256> all{};
+  for (int b = 0; b < 256; ++b) all[static_cast<std::size_t>(b)] = static_cast<char>(b);
+  return all;
+}();
 
 // Glyphs are many (every character of a menu in UTF-8): found by their
-// bytes, which the map's keys view where the deque keeps them.
-struct GlyphTable {
-  std::deque<SentGlyph> glyphs{SentGlyph{}};
-  std::unordered_map<std::string_view, std::uint32_t> numbers;
-};
-GlyphTable& Glyphs() {
-  static GlyphTable table;
-  return table;
+// bytes, kept as keys of their own since the table's vector may move.
+std::unordered_map<std::string, std::uint32_t>& GlyphNumbers() {
+  static std::unordered_map<std::string, std::uint32_t> numbers;
+  return numbers;
 }
-NumberedTable<CellLook>& Looks() {
-  static NumberedTable<CellLook> table;
-  return table;
-}
+std::size_t gLookCount = 1;  // looks[0] is the terminal's own colours
 
 std::string_view KeyOf(const SentGlyph& glyph) {
   return {reinterpret_cast<const char*>(&glyph), sizeof(SentGlyph)};
@@ -71,11 +47,7 @@ std::string_view KeyOf(const SentGlyph& glyph) {
 
 }  // namespace
 
-void CellUnit::assign(std::string_view unit) {
-  if (unit.size() == 1) {
-    id_ = static_cast<unsigned char>(unit[0]);
-    return;
-  }
+void CellUnit::AssignLonger(std::string_view unit) {
   // As much of the unit as a cell sends, cut at a character's start; the
   // unit's length byte then keeps its wide mark and counts what is kept.
   char bytes[2 + kGlyphBytes];
@@ -101,32 +73,44 @@ void CellUnit::assign(std::string_view unit) {
 }
 
 CellUnit::operator std::string_view() const {
-  if (id_ < 256) return {&Bytes()[id_], 1};
+  if (id_ < 256) return {&kBytes[id_], 1};
   return Units().units[static_cast<std::size_t>(id_ - 256)];
 }
 
 int CellUnit::Code() const {
+  if (IsByte()) return Byte();
   const std::string_view unit = *this;
   if (unit.size() == 1) return static_cast<unsigned char>(unit[0]);
   return unit.size() == 2 && unit[1] == '\0' ? 0 : kUnicodeCell;
 }
 
 std::uint32_t GlyphNumber(const SentGlyph& glyph) {
-  GlyphTable& table = Glyphs();
-  if (table.numbers.empty()) table.numbers.emplace(KeyOf(table.glyphs[0]), 0);
-  if (auto found = table.numbers.find(KeyOf(glyph)); found != table.numbers.end()) return found->second;
-  constexpr std::size_t kMostGlyphs = std::size_t{1} << 22;
-  if (table.glyphs.size() >= kMostGlyphs) return 0;
-  table.glyphs.push_back(glyph);
-  const auto number = static_cast<std::uint32_t>(table.glyphs.size() - 1);
-  table.numbers.emplace(KeyOf(table.glyphs.back()), number);
-  return number;
+  std::vector<SentGlyph>& glyphs = grid_tables::glyphs;
+  if (glyph == glyphs[0]) return 0;
+  auto [found, made] = GlyphNumbers().try_emplace(std::string(KeyOf(glyph)), 0);
+  if (!made) return found->second;
+  if (glyphs.size() > SentCell::kMostGlyph) {
+    GlyphNumbers().erase(found);
+    return 0;
+  }
+  glyphs.push_back(glyph);
+  found->second = static_cast<std::uint32_t>(glyphs.size() - 1);
+  return found->second;
 }
 
-std::uint32_t LookNumber(const CellLook& look) { return Looks().Number(look, 1024); }
+std::uint32_t LookNumber(const CellLook& look) {
+  for (std::size_t at = 0; at < gLookCount; ++at) {
+    if (grid_tables::looks[at] == look) return static_cast<std::uint32_t>(at);
+  }
+  if (gLookCount > SentCell::kMostLook) return 0;
+  grid_tables::looks[gLookCount] = look;
+  return static_cast<std::uint32_t>(gLookCount++);
+}
 
-const SentGlyph& SentCell::Glyph() const { return Glyphs().glyphs[glyph]; }
-const CellLook& SentCell::Look() const { return Looks().values[look]; }
+namespace grid_tables {
+std::vector<SentGlyph> glyphs{SentGlyph{}};
+CellLook looks[1024];
+}  // namespace grid_tables
 
 void TerminalGrid::Reset(int rows, int columns, const GridCell& blank) {
   rows_ = std::max(rows, 0);

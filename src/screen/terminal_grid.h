@@ -6,6 +6,7 @@
 // in-memory console of the tests keeps its cells by, too.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -32,7 +33,13 @@ class CellUnit {
  public:
   CellUnit(std::string_view unit = " ") { assign(unit); }
   /// Keeps `unit` (one unit of a display text), cut where it is longer.
-  void assign(std::string_view unit);
+  void assign(std::string_view unit) {
+    if (unit.size() == 1) {
+      id_ = static_cast<unsigned char>(unit[0]);
+    } else {
+      AssignLonger(unit);
+    }
+  }
   operator std::string_view() const;
   std::size_t size() const { return std::string_view(*this).size(); }
   char operator[](std::size_t at) const { return std::string_view(*this)[at]; }
@@ -40,8 +47,12 @@ class CellUnit {
   /// kUnicodeCell for a Unicode character or the right half of a wide one.
   int Code() const;
   bool operator==(const CellUnit&) const = default;
+  /// Whether the unit is one byte (a code page 437 character other than NUL), and that byte.
+  bool IsByte() const { return id_ < 256; }
+  unsigned char Byte() const { return static_cast<unsigned char>(id_); }
 
  private:
+  void AssignLonger(std::string_view unit);
   std::uint16_t id_ = ' ';  // below 256 the byte itself; else 256 + its place in the table
 };
 
@@ -71,14 +82,34 @@ struct CellLook {
 std::uint32_t GlyphNumber(const SentGlyph& glyph);
 std::uint32_t LookNumber(const CellLook& look);
 
+namespace grid_tables {
+// The tables themselves, read at every cell the output compares; a number
+// once given stays. No reference into them is kept across a GlyphNumber.
+extern std::vector<SentGlyph> glyphs;
+extern CellLook looks[1024];
+}  // namespace grid_tables
+
 /// What the terminal is sent for one cell, and what it shows there: the
-/// numbers of its glyph and its look. Four bytes, compared as one number.
+/// numbers of its glyph and its look, and the glyph's width beside them, so
+/// that the output's comparisons read no table. Four bytes.
 struct SentCell {
-  std::uint32_t glyph : 22 = 0;
-  std::uint32_t look : 10 = 0;
-  const SentGlyph& Glyph() const;
-  const CellLook& Look() const;
-  bool operator==(const SentCell& other) const { return glyph == other.glyph && look == other.look; }
+  SentCell(std::uint32_t glyph_number = 0, std::uint32_t look_number = 0)
+      : SentCell(glyph_number, look_number, grid_tables::glyphs[glyph_number & kMostGlyph].width) {}
+  /// With the glyph's width known already.
+  SentCell(std::uint32_t glyph_number, std::uint32_t look_number, std::uint32_t glyph_width)
+      : glyph(glyph_number & kMostGlyph), width(glyph_width & 3), look(look_number & kMostLook) {}
+  const SentGlyph& Glyph() const { return grid_tables::glyphs[glyph]; }
+  const CellLook& Look() const { return grid_tables::looks[look]; }
+  // As one number: the width bits go with the glyph's.
+  bool operator==(const SentCell& other) const {
+    return std::bit_cast<std::uint32_t>(*this) == std::bit_cast<std::uint32_t>(other);
+  }
+
+  static constexpr std::uint32_t kMostGlyph = (1u << 20) - 1;
+  static constexpr std::uint32_t kMostLook = (1u << 10) - 1;
+  std::uint32_t glyph : 20;
+  std::uint32_t width : 2;  // the glyph's: 0, 1 or 2 columns
+  std::uint32_t look : 10;
 };
 static_assert(sizeof(SentCell) == 4);
 
@@ -108,6 +139,8 @@ class TerminalGrid {
     old = sent;
     changed_[static_cast<std::size_t>(row)] = 1;
   }
+  /// Marks `row` for the output, after its cells' sent were set directly.
+  void MarkChanged(int row) { changed_[static_cast<std::size_t>(row)] = 1; }
   /// Every cell becomes `blank`, every row changed.
   void Fill(const GridCell& blank);
   /// Another size, after a resize: the cells that still fit are kept, the

@@ -195,6 +195,7 @@ void TerminalOutput::Start(ColourMode mode) {
   auto_margins_ = Flag("am");
   late_wrap_ = Flag("xenl");
   move_with_attributes_ = Flag("msgr");
+  background_erase_ = Flag("bce");
   sgr0_ends_alternate_ = !rmacs_.empty() && sgr0_.find(rmacs_) != std::string::npos;
   // acsc pairs a line-drawing letter with the byte the terminal shows it
   // by in its alternate set; a letter it does not list gets its stand-in.
@@ -330,8 +331,9 @@ void TerminalOutput::SetPen(const SentCell& cell) {
     AddRendition(setab_ != nullptr ? Parameterised(setab_, want.bg) : Parameterised(setb_, SwapRedAndBlue(want.bg)));
     pen_.look.bg = want.bg;
   }
+  pen_.number = cell.look;  // the pen looks as the cell now
   int alternate = cell.Glyph().alternate ? 1 : 0;
-  if (cell.Glyph().width == 0) return;  // sends nothing
+  if (cell.width == 0) return;  // sends nothing
   if (pen_.alternate != alternate) {
     out_ += alternate ? smacs_ : rmacs_;
     pen_.alternate = alternate;
@@ -411,7 +413,7 @@ bool TerminalOutput::RewriteGap(int row, int column) {
   size_t bytes = 0;
   for (int c = cursor_column_; c < column; ++c) {
     const SentCell& cell = Shown(row, c);
-    if (!(cell == Wanted(row, c)) || !(cell.Look() == pen_.look) || cell.Glyph().width != 1 ||
+    if (!(cell == Wanted(row, c)) || !(cell.Look() == pen_.look) || cell.width != 1 ||
         (cell.Glyph().alternate ? 1 : 0) != pen_.alternate) {
       return false;
     }
@@ -458,45 +460,71 @@ void TerminalOutput::EmitRun(const SentGlyph& glyph, int count) {
 void TerminalOutput::ClearScreen() {
   ResetPen();
   out_ += CapabilityText("enacs");
+  // A terminal that erases in the current background clears straight to
+  // the program's blank, so its blank cells need not be sent one by one.
+  const SentCell blank(0, background_erase_ ? blank_look_ : 0);
+  if (blank.look != 0) SetPen(blank);
   out_ += clear_.empty() ? Parameterised(cup_, 0, 0) + CapabilityText("ed") : clear_;
-  std::fill(shown_.begin(), shown_.end(), SentCell{});
+  std::fill(shown_.begin(), shown_.end(), blank);
   std::fill(row_changed_.begin(), row_changed_.end(), 1);
   cursor_row_ = cursor_column_ = 0;
   known_ = true;
 }
 
+// The cells the grid wants in `row`, into wanted_ (Wanted for each).
+void TerminalOutput::ReadWantedRow(int row) {
+  if (row == wanted_row_) return;  // read already in this Compose
+  wanted_row_ = row;
+  wanted_.resize(static_cast<size_t>(columns_));
+  const int from_grid = row < grid_->Rows() ? std::min(columns_, grid_->Columns()) : 0;
+  const GridCell* cells = from_grid > 0 ? &grid_->At(row, 0) : nullptr;
+  SentCell* want = wanted_.data();
+  for (int c = 0; c < from_grid; ++c) want[c] = cells[c].sent;
+  std::fill(wanted_.begin() + from_grid, wanted_.end(), SentCell{});
+  SentCell& last = wanted_.back();
+  if (columns_ > 0 && last.width == 2) last = SentCell(0, last.look);
+}
+
 // Whether a cell of `row` differs from what is shown.
 bool TerminalOutput::RowDiffers(int row) {
+  ReadWantedRow(row);
+  const SentCell* shown = &Shown(row, 0);
   for (int c = 0; c < columns_; ++c) {
-    if (!(Wanted(row, c) == Shown(row, c))) return true;
+    if (!(wanted_[static_cast<size_t>(c)] == shown[c])) return true;
   }
   return false;
 }
 
-// Draws the cells of `row` that differ from what is shown; with `only`, just
-// those that look so.
-void TerminalOutput::DrawRow(int row, const CellLook* only) {
+// Draws the cells of `row` that differ from what is shown; with `only` (a
+// look's number, not -1), just those that look so. True when it left cells
+// that look otherwise (a corner cell kept back counts as drawn).
+bool TerminalOutput::DrawRow(int row, int only) {
+  ReadWantedRow(row);
+  const SentCell* want = wanted_.data();
+  SentCell* shown = &Shown(row, 0);
+  bool left = false;
   for (int column = 0; column < columns_;) {
-    if (Wanted(row, column) == Shown(row, column)) {
+    if (want[column] == shown[column]) {
       ++column;
       continue;
     }
     // The right half of a wide character comes with its left half.
-    if (Wanted(row, column).Glyph().width == 0) {
-      if (column > 0 && Wanted(row, column - 1).Glyph().width == 2) {
+    if (want[column].width == 0) {
+      if (column > 0 && want[column - 1].width == 2) {
         --column;
       } else {
-        Shown(row, column) = Wanted(row, column);  // nothing to send for it
+        shown[column] = want[column];  // nothing to send for it
         ++column;
         continue;
       }
     }
-    const SentCell cell = Wanted(row, column);
-    if (only != nullptr && !(cell.Look() == *only)) {
-      column += cell.Glyph().width == 2 ? 2 : 1;
+    const SentCell cell = want[column];
+    if (only >= 0 && cell.look != static_cast<std::uint32_t>(only)) {
+      left = true;
+      column += cell.width == 2 ? 2 : 1;
       continue;
     }
-    if (cell.Glyph().width == 2) {
+    if (cell.width == 2) {
       bool corner = row == rows_ - 1 && column + 2 == columns_ && auto_margins_ && !late_wrap_;
       if (corner && (rmam_.empty() || smam_.empty())) {
         column += 2;  // would scroll the terminal: left as it is
@@ -505,10 +533,11 @@ void TerminalOutput::DrawRow(int row, const CellLook* only) {
       MoveTo(row, column);
       SetPen(cell);
       if (corner) out_ += rmam_;
-      out_.append(cell.Glyph().bytes, cell.Glyph().size);
+      const SentGlyph& glyph = cell.Glyph();
+      out_.append(glyph.bytes, glyph.size);
       if (corner) out_ += smam_;
-      Shown(row, column) = cell;
-      if (column + 1 < columns_) Shown(row, column + 1) = Wanted(row, column + 1);
+      shown[column] = cell;
+      if (column + 1 < columns_) shown[column + 1] = want[column + 1];
       column += 2;
       cursor_column_ = column < columns_ ? column : -1;
       if (cursor_column_ < 0) cursor_row_ = -1;
@@ -516,8 +545,8 @@ void TerminalOutput::DrawRow(int row, const CellLook* only) {
     }
     // The run of cells equal to this one, up to the last of them that changes.
     int count = 1;
-    for (int c = column + 1; c < columns_ && Wanted(row, c) == cell; ++c) {
-      if (!(Shown(row, c) == cell)) count = c - column + 1;
+    for (int c = column + 1; c < columns_ && want[c] == cell; ++c) {
+      if (!(shown[c] == cell)) count = c - column + 1;
     }
     // The bottom right cell scrolls a terminal that wraps at once: written
     // with automatic margins off, or left as it is.
@@ -534,16 +563,18 @@ void TerminalOutput::DrawRow(int row, const CellLook* only) {
     if (corner) out_ += rmam_;
     EmitRun(cell.Glyph(), count);
     if (corner) out_ += smam_;
-    for (int c = column; c < column + count; ++c) Shown(row, c) = cell;
+    std::fill(shown + column, shown + column + count, cell);
     column += count;
     // At the last column the cursor waits to wrap: its place is not known.
     cursor_column_ = column < columns_ ? column : -1;
     if (cursor_column_ < 0) cursor_row_ = -1;
   }
+  return left;
 }
 
 void TerminalOutput::Compose(TerminalGrid& grid, int row, int column, int visibility, bool place_cursor) {
   grid_ = &grid;
+  wanted_row_ = -1;
   for (int r = 0; r < std::min(rows_, grid.Rows()); ++r) {
     if (grid.RowChanged(r)) row_changed_[static_cast<size_t>(r)] = 1;
   }
@@ -558,11 +589,15 @@ void TerminalOutput::Compose(TerminalGrid& grid, int row, int column, int visibi
   // before the others: a frame that moves the highlight bar then changes the
   // colours once, not twice, and a change beside the cursor costs no move.
   if (pen_known_) {
-    const CellLook first = pen_.look;
+    const int first = static_cast<int>(pen_.number);
     const int own = cursor_row_;
-    if (own >= 0 && row_changed_[static_cast<size_t>(own)] != 0) DrawRow(own, &first);
+    // A row drawn whole in that pass needs no other.
+    auto draw = [this, first](int r) {
+      if (row_changed_[static_cast<size_t>(r)] != 0 && !DrawRow(r, first)) row_changed_[static_cast<size_t>(r)] = 0;
+    };
+    if (own >= 0) draw(own);
     for (int r = 0; r < rows_; ++r) {
-      if (r != own && row_changed_[static_cast<size_t>(r)] != 0) DrawRow(r, &first);
+      if (r != own) draw(r);
     }
   }
   // The rest top to bottom; a few rows (a key's update, an animation step)
@@ -577,12 +612,12 @@ void TerminalOutput::Compose(TerminalGrid& grid, int row, int column, int visibi
         if (next < 0 || (cursor_row_ >= 0 && std::abs(r - cursor_row_) < std::abs(next - cursor_row_))) next = r;
       }
       if (next < 0) break;
-      DrawRow(next, nullptr);
+      DrawRow(next, -1);
       row_changed_[static_cast<size_t>(next)] = 0;
     }
   }
   for (int r = 0; r < rows_; ++r) {
-    if (row_changed_[static_cast<size_t>(r)] != 0) DrawRow(r, nullptr);
+    if (row_changed_[static_cast<size_t>(r)] != 0) DrawRow(r, -1);
   }
   std::fill(row_changed_.begin(), row_changed_.end(), 0);
   // The cursor goes where the program put it, on the focus, hidden or not:

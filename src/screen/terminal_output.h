@@ -76,6 +76,9 @@ class TerminalOutput {
   /// `visibility` 0 hides it, 1 shows it, 2 shows it very visible. Takes the
   /// grid's changed rows in.
   void Compose(TerminalGrid& grid, int row, int column, int visibility, bool place_cursor = false);
+  /// The look (LookFor) of the blank that the program clears its screen
+  /// to: a terminal that erases in the background colour is cleared to it.
+  void SetBlankLook(std::uint32_t look) { blank_look_ = look; }
   /// Adds bytes to what goes out next, after what was composed.
   void Append(std::string_view bytes) { out_.append(bytes); }
   /// Writes what was composed, in one write where the terminal takes it.
@@ -92,6 +95,7 @@ class TerminalOutput {
   // The terminal's current attributes; `alternate` -1 when not known.
   struct Pen {
     CellLook look;
+    std::uint32_t number = 0;  // the look's number (LookNumber)
     int alternate = 0;
   };
 
@@ -100,13 +104,14 @@ class TerminalOutput {
   SentCell Wanted(int row, int column) const {
     if (row >= grid_->Rows() || column >= grid_->Columns()) return SentCell{};
     SentCell cell = grid_->At(row, column).sent;
-    if (cell.Glyph().width == 2 && column + 1 >= columns_) cell.glyph = 0;
+    if (cell.width == 2 && column + 1 >= columns_) cell = SentCell(0, cell.look);
     return cell;
   }
   SentCell& Shown(int row, int column) { return shown_[static_cast<size_t>(row * columns_ + column)]; }
   CellLook LookOf(int foreground, int background) const;
   void ClearScreen();
-  void DrawRow(int row, const CellLook* only);
+  bool DrawRow(int row, int only);
+  void ReadWantedRow(int row);
   bool RowDiffers(int row);
   static constexpr int kFewRows = 3;
   void MoveTo(int row, int column);
@@ -125,6 +130,8 @@ class TerminalOutput {
   int rows_ = 0, columns_ = 0;
   const TerminalGrid* grid_ = nullptr;  // the grid being composed
   std::vector<SentCell> shown_;         // what the terminal shows
+  std::vector<SentCell> wanted_;        // one row of what the grid wants (ReadWantedRow)
+  int wanted_row_ = -1;                 // the row wanted_ holds in this Compose; -1 none
   std::vector<std::uint8_t> row_changed_;
   bool known_ = false;          // shown_ is what the terminal shows
   int cursor_row_ = -1, cursor_column_ = -1;  // -1: not known
@@ -158,6 +165,8 @@ class TerminalOutput {
   const char* setb_ = nullptr;
   const char* rep_ = nullptr;  // only when it is the glyph followed by a suffix
   bool auto_margins_ = false, late_wrap_ = false, move_with_attributes_ = false;
+  bool background_erase_ = false;  // bce: a clear fills with the current background
+  std::uint32_t blank_look_ = 0;
   bool sgr0_ends_alternate_ = false;
   // For each line-drawing letter: the byte sent for it, and whether it is
   // sent from the alternate set (0 when it stands for itself).

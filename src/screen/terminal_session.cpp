@@ -319,11 +319,12 @@ TerminalConsole::TerminalConsole() {
   for (int code = 0; code < 256; ++code) {
     const char byte = static_cast<char>(code);
     byte_glyphs_[static_cast<size_t>(code)] =
-        output_.Prepare(TerminalGlyphOf(std::string_view(&byte, 1), {}, {}, utf8_));
+        SentCell(output_.Prepare(TerminalGlyphOf(std::string_view(&byte, 1), {}, {}, utf8_)));
   }
   mouse_.SetBounds(rows_, columns_);
   ComposeRestore();
   grid_.Reset(rows_, columns_, BlankCell());
+  output_.SetBlankLook(LookOf(fg_, bg_));
   // Keys typed before the menu was there (during the last command, say) are
   // not meant for it: they would choose before the user has seen anything.
   tcflush(STDIN_FILENO, TCIFLUSH);
