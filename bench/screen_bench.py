@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Measures the real binary in pseudo-terminals beside `dialog --menu` and
 `whiptail --menu` in the same run, the subjects taking turns in each round,
-and prints each measure with the ratio of quendril's figure to the best
-peer's (below 1.0: quendril is ahead).
+and prints each measure's median with the least and the most of the rounds,
+and the ratio of quendril's figure to the best peer's (below 1.0: quendril
+is ahead).
 
     bench/screen_bench.py [path/to/quendril] [--runs N] [--idle SECONDS] [--quick]
                           [--no-big] [--markdown]
@@ -10,10 +11,12 @@ peer's (below 1.0: quendril is ahead).
 Measures, at 80 x 25 on xterm-256color, with a 10-item menu and with the
 700-item set (20 menu files, 686 selections in 14 submenus, the most the
 selection table holds):
-  - start-up to the last byte of the first screen (median of --runs),
+  - start-up to the last byte of the first screen, at 80 x 25 and at 300 x 100,
   - bytes written for one Down and for one PgDn key,
   - bytes written for the whole first screen, at 80 x 25 and at 300 x 100,
-  - peak memory (VmHWM),
+  - peak memory (VmHWM), at 80 x 25 and at 300 x 100 (10 items), read in
+    rounds that start after a sync (a binary whose pages are not yet written
+    back reads lower),
   - Escape at the root: the time from the key to the end of the process,
   - an idle period: CPU seconds and bytes written,
   - one resize of the first screen (700 items) from 80 x 25 to 100 x 30: the
@@ -27,12 +30,21 @@ of 1,000,000 lines (10 selections of 100,000 command lines): start-up, and
 the final Enter to the end of the process (writing 100,000 lines to the batch
 file).
 
+Two floors take the start-up at 80 x 25 and its peak memory in the same
+rounds: programs that write one byte to the terminal and wait for a key,
+compiled at run time with the system compiler, one in C (`cc -O2`) and one
+in C++ with the C++ runtime linked in (`c++ -O2 -static-libstdc++
+-static-libgcc`, as quendril is). Below the table: quendril's start-up as a
+multiple of the C++ floor's, its peak memory beside the C floor's, and the
+goals (each met or NOT met; none fails the run).
+
 --quick runs everything once with a short idle period and a smaller big
 file: CI uses it to prove the benchmark works, and checks no figure.
 A peer that is not installed is left out, with a note. The emulated
 terminal is the end-to-end tests' (python3-pyte, in Debian's python3).
 """
 import argparse
+import collections
 import fcntl
 import glob
 import os
@@ -41,6 +53,7 @@ import shutil
 import signal
 import statistics
 import struct
+import subprocess
 import sys
 import tempfile
 import termios
@@ -67,6 +80,32 @@ CLOCK_ROW = 2
 # nine minutes of ten.
 FAKE_START = "@2026-01-05 10:41:58.5"
 TICK_LEAD = 1.5
+LARGE = (100, 300)    # rows, columns of the large terminal
+# The goals printed below the table (none fails the run).
+FLOOR_GOAL = {10: 1.5, 700: 2.0}  # items: start-up at 80 x 25 at most this times the C++ floor's
+# Peak memory with 10 items: the terminal's size, the measure, at most these kB (1 MB = 1,000 kB).
+PEAK_GOALS = [("80 x 25", "peak_10", 2000), ("300 x 100", "peak_300x100_10", 3000)]
+
+# The floors: one byte to the terminal, then a wait for a key (Enter), as a
+# menu waits, so that the peak memory can be read while the process lives.
+FLOOR_C = r"""#include <unistd.h>
+int main(void) {
+  char key;
+  if (write(1, "x", 1) != 1) return 1;
+  return read(0, &key, 1) < 0;
+}
+"""
+# A string of run-time length, so that the C++ runtime's code is called and
+# linked in, not folded away by the compiler.
+FLOOR_CXX = r"""#include <string>
+#include <unistd.h>
+int main(int, char** argv) {
+  std::string name(argv[0]);
+  char key;
+  if (write(1, name.data(), 1) != 1) return 1;
+  return read(0, &key, 1) < 0;
+}
+"""
 
 
 def write_big_menus(directory, selections, lines_each):
@@ -116,6 +155,32 @@ def peer_argv(program, count):
     for tag, item in peer_items(count):
         argv += [tag, item]
     return argv
+
+
+def compile_floors(directory):
+    """Compiles the two floors into `directory` with the system compiler and
+    returns [(name, path)]; ends the run when a compiler is missing or fails,
+    or when the C++ floor holds no code of the C++ runtime."""
+    floors = [("C floor", "floor_c", ".c", FLOOR_C, ["cc", "-O2"]),
+              ("C++ floor", "floor_cxx", ".cpp", FLOOR_CXX,
+               ["c++", "-O2", "-static-libstdc++", "-static-libgcc"])]
+    out = []
+    for name, stem, suffix, source, command in floors:
+        program = os.path.join(directory, stem)
+        source_path = program + suffix
+        with open(source_path, "w") as f:
+            f.write(source)
+        if shutil.which(command[0]) is None:
+            sys.exit("screen_bench: no %s for the %s (scripts/install-deps build)" % (command[0], name))
+        built = subprocess.run(command + ["-o", program, source_path], capture_output=True, text=True)
+        if built.returncode != 0:
+            sys.exit("screen_bench: %s failed on the %s:\n%s" % (command[0], name, built.stderr))
+        out.append((name, program))
+    with open(out[1][1], "rb") as f:
+        image = f.read()
+    if b"basic_string" not in image or b"libstdc++.so" in image:
+        sys.exit("screen_bench: the C++ floor does not hold the C++ runtime linked in")
+    return out
 
 
 def cpu_seconds(pid):
@@ -417,10 +482,30 @@ def run_tick(argv, directory, clock_env):
         session.close()
 
 
-def start_bytes_at(argv, directory, rows, cols):
+def run_first_screen(argv, directory, rows, cols):
+    """Start-up to the last byte, the bytes and the peak memory of the first
+    screen in a terminal of rows x cols."""
     session = Session(argv, directory, rows, cols)
     try:
-        return len(session.read_until_quiet(QUIET))
+        first = session.read_until_quiet(QUIET)
+        if not first:
+            raise RuntimeError("%s wrote nothing" % argv[0])
+        return {"start": session.last_byte - session.started, "start_bytes": len(first),
+                "peak": peak_memory_kib(session.pid)}
+    finally:
+        session.close()
+
+
+def run_floor(argv, directory):
+    """Start-up to the last byte and peak memory of a floor at 80 x 25: its
+    memory is read while it waits for the key that ends it."""
+    session = Session(argv, directory, 25, 80)
+    try:
+        if not session.read_until_quiet(QUIET):
+            raise RuntimeError("%s wrote nothing" % argv[0])
+        figures = {"start": session.last_byte - session.started, "peak": peak_memory_kib(session.pid)}
+        session.time_to_exit(b"\r")
+        return figures
     finally:
         session.close()
 
@@ -436,83 +521,106 @@ def run_big(binary, directory):
         session.close()
 
 
-def median_of(runs, key):
-    values = [r[key] for r in runs if key in r]
-    return statistics.median(values) if values else None
+Subject = collections.namedtuple("Subject", "name argv_for kind")  # kind: "ours", "peer" or "floor"
 
 
 def measure(subjects, directory, runs, idle, clock_env, tick_rounds):
-    """Every figure of every subject, [(name, {measure: value})]: in each round
-    the subjects take turns, so that a change in the machine's load falls on
-    all of them alike. The clock tick is quendril's (the first subject) alone,
-    in the first `tick_rounds` rounds."""
-    rounds = {name: {10: [], 700: [], "resize": []} for name, _ in subjects}
-    ticks = []
+    """Every figure of every subject in every round, {name: {measure: [value
+    of each round]}}. Each measure takes the subjects in turn, quendril, the
+    peers, the floors, before the next measure does (A B C, A B C), so that a
+    change in the machine's load falls on all of them alike. The floors take
+    the start-up at 80 x 25 and its peak memory; the clock tick is quendril's
+    (the first subject) alone, in the first `tick_rounds` rounds."""
+    samples = {subject.name: collections.defaultdict(list) for subject in subjects}
+    menus = [subject for subject in subjects if subject.kind != "floor"]
+
+    def take(subject, figures, suffix):
+        for key, value in figures.items():
+            samples[subject.name][key + suffix].append(value)
+
     for i in range(runs):
+        # A binary whose pages are not yet written back (a fresh build, the
+        # floors just compiled) reads up to 150 kB lower in VmHWM.
+        os.sync()
         for count in (10, 700):
-            for name, argv_for in subjects:
-                idle_now = idle if (count == 700 and i == 0) else 0
-                rounds[name][count].append(run_at_80x25(argv_for(count), directory, idle_now))
-        for name, argv_for in subjects:
-            resize = run_resize(argv_for(700), directory)
+            for subject in subjects:
+                argv = subject.argv_for(count)
+                if subject.kind == "floor":
+                    figures = run_floor(argv, directory)
+                else:
+                    idle_now = idle if (count == 700 and i == 0) else 0
+                    figures = run_at_80x25(argv, directory, idle_now)
+                take(subject, figures, "_%d" % count)
+        rows, cols = LARGE
+        for count in (10, 700):
+            for subject in menus:
+                figures = run_first_screen(subject.argv_for(count), directory, rows, cols)
+                take(subject, figures, "_%dx%d_%d" % (cols, rows, count))
+        for subject in menus:
+            resize = run_resize(subject.argv_for(700), directory)
             if not resize["resize_repaints"]:
                 # Ours must lay the screen out again; a peer that does not is shown so.
                 message = "%s did not draw its screen again within %.0f s of a resize" % (
-                    name, RESIZE_DEADLINE)
-                if name == subjects[0][0]:
+                    subject.name, RESIZE_DEADLINE)
+                if subject.kind == "ours":
                     raise RuntimeError(message)
                 print("screen_bench: " + message, file=sys.stderr)
-            rounds[name]["resize"].append(resize)
+            take(subject, resize, "")
         if i < tick_rounds:
-            ticks.append(run_tick(subjects[0][1](10), directory, clock_env))
+            tick = run_tick(subjects[0].argv_for(10), directory, clock_env)
+            samples[subjects[0].name]["tick_bytes"].append(tick)
         print("  round %d of %d" % (i + 1, runs), file=sys.stderr, flush=True)
-    out = []
-    for name, argv_for in subjects:
-        figures = {}
-        for count in (10, 700):
-            for key in ("start", "down", "pgdn", "peak", "escape", "start_bytes"):
-                figures["%s_%d" % (key, count)] = median_of(rounds[name][count], key)
-        figures["idle_cpu"] = median_of(rounds[name][700], "idle_cpu")
-        figures["idle_bytes"] = median_of(rounds[name][700], "idle_bytes")
-        figures["resize_bytes"] = median_of(rounds[name]["resize"], "resize_bytes")
-        # The most of any round: a second repaint in one round is what this shows.
-        figures["resize_repaints"] = max(r["resize_repaints"] for r in rounds[name]["resize"])
-        figures["start_bytes_300x100"] = start_bytes_at(argv_for(700), directory, 100, 300)
-        out.append((name, figures))
-    if ticks:
-        out[0][1]["tick_bytes"] = statistics.median(ticks)
-    return out
+    return samples
 
 
 ROWS = [
     ("start-up to the last byte, 10 items", "start_10", "ms"),
     ("start-up to the last byte, 700 items", "start_700", "ms"),
+    ("start-up to the last byte, 300 x 100, 10 items", "start_300x100_10", "ms"),
+    ("start-up to the last byte, 300 x 100, 700 items", "start_300x100_700", "ms"),
     ("bytes for one Down, 10 items", "down_10", "B"),
     ("bytes for one Down, 700 items", "down_700", "B"),
     ("bytes for one PgDn, 10 items", "pgdn_10", "B"),
     ("bytes for one PgDn, 700 items", "pgdn_700", "B"),
     ("start-up bytes, 80 x 25", "start_bytes_700", "B"),
-    ("start-up bytes, 300 x 100", "start_bytes_300x100", "B"),
+    ("start-up bytes, 300 x 100", "start_bytes_300x100_700", "B"),
     ("peak memory (VmHWM), 10 items", "peak_10", "kB"),
     ("peak memory (VmHWM), 700 items", "peak_700", "kB"),
+    ("peak memory (VmHWM), 300 x 100, 10 items", "peak_300x100_10", "kB"),
     ("Escape at the root to exit", "escape_700", "ms"),
-    ("idle: CPU seconds", "idle_cpu", "s"),
-    ("idle: bytes", "idle_bytes", "B"),
+    ("idle: CPU seconds", "idle_cpu_700", "s"),
+    ("idle: bytes", "idle_bytes_700", "B"),
     ("bytes for one resize, 80 x 25 to 100 x 30", "resize_bytes", "B"),
     ("repaints for that resize (most in a round)", "resize_repaints", ""),
     ("bytes for one clock tick (a minute)", "tick_bytes", "B"),
 ]
 NOT_COMPARED = {"resize_repaints"}  # a count to read, not a cost to lower
+MOST = {"resize_repaints"}          # the most of any round, not the median
+
+
+def number(value, unit):
+    """`value` as the table writes it, without its unit."""
+    if unit == "ms":
+        return "%.2f" % (value * 1000)
+    if unit == "s":
+        return "%.3f" % value
+    return "{:,}".format(int(value))
 
 
 def shown(value, unit):
+    """`value` as the table writes it, with its unit where that is not bytes or a count."""
     if value is None:
         return "-"
-    if unit == "ms":
-        return "%.2f ms" % (value * 1000)
-    if unit == "s":
-        return "%.3f" % value
-    return "{:,}".format(int(value)) + (" " + unit if unit not in ("B", "") else "")
+    return number(value, unit) + (" " + unit if unit in ("ms", "kB") else "")
+
+
+def shown_with_spread(values, unit):
+    """The median of the rounds' `values` with the least and the most beside
+    it, as in "4.31 ms (4.10-4.80)"; "-" without any."""
+    if not values:
+        return "-"
+    return "%s (%s-%s)" % (shown(statistics.median(values), unit), number(min(values), unit),
+                           number(max(values), unit))
 
 
 def ratio(ours, peers):
@@ -525,15 +633,28 @@ def ratio(ours, peers):
     return "%.2f" % (ours / best)
 
 
-def goal_line(what, values):
-    """Whether quendril's figure (the first) is at most the best peer's; a
-    goal to read, which fails no run."""
-    ours, peers = values[0], [v for v in values[1:] if v is not None]
-    if ours is None or not peers:
-        return "goal: %s, quendril <= best peer: not measured" % what
-    best = min(peers)
-    return "goal: %s, quendril <= best peer: %s (%s against %s)" % (
-        what, "met" if ours <= best else "NOT met", shown(ours, "B"), shown(best, "B"))
+def goal_line(what, ours, bound, unit, strict=False, note=""):
+    """Whether quendril's figure `ours` is at most `bound` (below it when
+    `strict`); a goal to read, which fails no run."""
+    if ours is None or bound is None:
+        return "goal: %s: not measured" % what
+    met = ours < bound if strict else ours <= bound
+    return "goal: %s: %s (%s against %s%s)" % (
+        what, "met" if met else "NOT met", shown(ours, unit), shown(bound, unit), note)
+
+
+def print_table(header, lines, markdown):
+    """The table, in Markdown or in columns as wide as their widest cell."""
+    if markdown:
+        print("| " + " | ".join(header) + " |")
+        print("|---" * len(header) + "|")
+        for line in lines:
+            print("| " + " | ".join(line) + " |")
+        return
+    widths = [max(len(line[c]) for line in [header] + lines) for c in range(len(header))]
+    for line in [header] + lines:
+        print("  ".join(cell.ljust(widths[0]) if c == 0 else cell.rjust(widths[c])
+                        for c, cell in enumerate(line)))
 
 
 def main():
@@ -563,45 +684,88 @@ def main():
 
     with tempfile.TemporaryDirectory() as directory:
         names = {10: write_menus_10(directory), 700: write_menus_700(directory)}
-        programs = [("quendril", lambda n: [binary] + names[n])]
+        subjects = [Subject("quendril", lambda n: [binary] + names[n], "ours")]
         for peer in ("dialog", "whiptail"):
             path = shutil.which(peer)
             if path is None:
                 print("screen_bench: %s is not installed; left out (scripts/install-deps bench)" % peer,
                       file=sys.stderr)
                 continue
-            programs.append(("%s --menu" % peer, lambda n, p=path: peer_argv(p, n)))
-        subjects = measure(programs, directory, args.runs, args.idle, clock_env, tick_rounds)
+            subjects.append(Subject("%s --menu" % peer, lambda n, p=path: peer_argv(p, n), "peer"))
+        floor_directory = os.path.join(directory, "floors")
+        os.mkdir(floor_directory)
+        for name, path in compile_floors(floor_directory):
+            subjects.append(Subject(name, lambda n, p=path: [p], "floor"))
+        samples = measure(subjects, directory, args.runs, args.idle, clock_env, tick_rounds)
         big = None
         if not args.no_big:
             selections, lines = (10, 10000) if args.quick else (10, 100000)
             write_big_menus(directory, selections, lines)
             trials = [run_big(binary, directory) for _ in range(args.runs)]
-            big = (selections * lines, lines, statistics.median(t[0] for t in trials),
-                   statistics.median(t[1] for t in trials))
+            big = (selections * lines, lines, [t[0] for t in trials], [t[1] for t in trials])
 
-    names_row = [name for name, _ in subjects]
-    header = ["measure"] + names_row + ["quendril / best"]
+    ours = subjects[0]
+    peers = [subject for subject in subjects if subject.kind == "peer"]
+    c_floor, cxx_floor = [subject for subject in subjects if subject.kind == "floor"]
+
+    def figure(subject, key):
+        values = samples[subject.name].get(key) if subject else None
+        return statistics.median(values) if values else None
+
+    def best_peer(key):
+        known = [figure(peer, key) for peer in peers if figure(peer, key) is not None]
+        return min(known) if known else None
+
+    def cell(subject, key, unit):
+        values = samples[subject.name].get(key)
+        if key in MOST:
+            return shown(max(values) if values else None, unit)
+        return shown_with_spread(values, unit)
+
+    # The floors after the ratio, which compares quendril with the peers only.
+    header = (["measure"] + [s.name for s in [ours] + peers] + ["quendril / best"]
+              + [c_floor.name, cxx_floor.name])
     lines = []
     for label, key, unit in ROWS:
-        values = [figures.get(key) for _, figures in subjects]
         label_shown = label.replace("idle", "idle %g s" % args.idle) if label.startswith("idle") else label
-        compared = "-" if key in NOT_COMPARED else ratio(values[0], values[1:])
-        lines.append([label_shown] + [shown(v, unit) for v in values] + [compared])
-    print(("| " + " | ".join(header) + " |") if args.markdown else "  ".join("%-22s" % h for h in header))
-    if args.markdown:
-        print("|---" * len(header) + "|")
-    for line in lines:
-        if args.markdown:
-            print("| " + " | ".join(line) + " |")
-        else:
-            print("%-40s" % line[0] + "".join("%16s" % cell for cell in line[1:]))
-    print("runs: %d (medians), %s, pseudo-terminal" % (args.runs, TERM))
-    print(goal_line("bytes for one resize", [figures.get("resize_bytes") for _, figures in subjects]))
+        compared = "-" if key in NOT_COMPARED else ratio(figure(ours, key), [figure(p, key) for p in peers])
+        lines.append([label_shown] + [cell(s, key, unit) for s in [ours] + peers] + [compared]
+                     + [cell(s, key, unit) for s in (c_floor, cxx_floor)])
+    print_table(header, lines, args.markdown)
+    print("runs: %d (medians, the least and the most of the rounds in brackets), %s, pseudo-terminal"
+          % (args.runs, TERM))
+
+    for count in (10, 700):
+        start, floor = figure(ours, "start_%d" % count), figure(cxx_floor, "start_%d" % count)
+        print("floor: start-up, %d items: quendril %.2f x the C++ floor (%s against %s)"
+              % (count, start / floor, shown(start, "ms"), shown(floor, "ms")))
+    for count in (10, 700):
+        peak, floor = figure(ours, "peak_%d" % count), figure(c_floor, "peak_%d" % count)
+        print("floor: peak memory, %d items: quendril %s beside the C floor's %s (%s more)"
+              % (count, shown(peak, "kB"), shown(floor, "kB"), shown(peak - floor, "kB")))
+
+    for count in (10, 700):
+        key = "start_300x100_%d" % count
+        print(goal_line("start-up at 300 x 100, %d items, quendril < best peer" % count,
+                        figure(ours, key), best_peer(key), "ms", strict=True))
+    whiptail = next((peer for peer in peers if peer.name.startswith("whiptail")), None)
+    key = "start_bytes_300x100_700"
+    print(goal_line("start-up bytes at 300 x 100, quendril <= whiptail --menu",
+                    figure(ours, key), figure(whiptail, key), "B"))
+    for count in (10, 700):
+        times, floor = FLOOR_GOAL[count], figure(cxx_floor, "start_%d" % count)
+        print(goal_line("start-up at 80 x 25, %d items, quendril <= %g x the C++ floor" % (count, times),
+                        figure(ours, "start_%d" % count), floor * times, "ms",
+                        note=", %g x %s" % (times, shown(floor, "ms"))))
+    for size, key, bound in PEAK_GOALS:
+        print(goal_line("peak memory at %s, 10 items, quendril <= %.1f MB" % (size, bound / 1000),
+                        figure(ours, key), bound, "kB"))
+    print(goal_line("bytes for one resize, quendril <= best peer",
+                    figure(ours, "resize_bytes"), best_peer("resize_bytes"), "B"))
     if big is not None:
-        total, written, start, enter = big
-        print("menu file of {:,} lines: start-up {:.2f} ms; final Enter to the end "
-              "(writes {:,} lines) {:.2f} ms".format(total, start * 1000, written, enter * 1000))
+        total, written, starts, enters = big
+        print("menu file of {:,} lines: start-up {}; final Enter to the end (writes {:,} lines) {}".format(
+            total, shown_with_spread(starts, "ms"), written, shown_with_spread(enters, "ms")))
     return 0
 
 
