@@ -30,6 +30,11 @@ constexpr int kMinTerminalColumns = kMinColumns;
 /// The foreground number a cell keeps for the terminal's own colours.
 constexpr int kTerminalColours = 16;
 
+/// Whether the locale that the environment names (LC_ALL, else LC_CTYPE,
+/// else LANG, the first set and not empty) has the UTF-8 codeset, by its
+/// name ("C.UTF-8", "de_DE.utf8@euro"), as the terminal's encoding.
+bool LocaleIsUtf8(const char* lc_all, const char* lc_ctype, const char* lang);
+
 /// Whether NO_COLOR asks for no colours: set and not empty (`value` is its
 /// value, null when unset).
 bool NoColourAsked(const char* value);

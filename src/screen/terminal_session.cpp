@@ -6,7 +6,6 @@
 #include "screen/terminal_console.h"
 
 #include <fcntl.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <term.h>
@@ -14,12 +13,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
-#include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 #include "core/safe_output.h"
 #include "core/signal_mask.h"
@@ -237,11 +238,34 @@ bool TerminalConsole::CheckTerminal(std::string& why) {
   return true;
 }
 
+bool LocaleIsUtf8(const char* lc_all, const char* lc_ctype, const char* lang) {
+  const char* name = nullptr;
+  for (const char* value : {lc_all, lc_ctype, lang}) {
+    if (value != nullptr && value[0] != '\0') {
+      name = value;
+      break;
+    }
+  }
+  if (name == nullptr) return false;
+  // The codeset: after the ".", up to a modifier's "@".
+  std::string_view codeset(name);
+  const size_t dot = codeset.find('.');
+  if (dot == std::string_view::npos) return false;
+  codeset = codeset.substr(dot + 1);
+  codeset = codeset.substr(0, codeset.find('@'));
+  std::string plain;
+  for (char c : codeset) {
+    if (c != '-' && c != '_') plain.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+  }
+  return plain == "utf8";
+}
+
 TerminalConsole::TerminalConsole() {
-  // Only the character set matters here: messages, numbers, dates and
-  // collation keep the C rules, and the other categories are never loaded.
-  std::setlocale(LC_CTYPE, "");
-  utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  // Only the character set matters, and it is read from the locale's name:
+  // loading the locale itself would cost a third of a megabyte of memory
+  // for nothing else the program uses (messages, numbers, dates and
+  // collation keep the C rules).
+  utf8_ = LocaleIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
 
   // Everything that gives the terminal back is in place before it is touched.
   g_have_termios = tcgetattr(STDIN_FILENO, &g_saved_termios) == 0;
