@@ -379,10 +379,13 @@ bool TerminalOutput::Across(int from, int column, std::string& best) const {
 
 std::string TerminalOutput::CheapestMove(int row, int column) const {
   std::string best = row == 0 && column == 0 && !home_.empty() ? home_ : Parameterised(cup_, row, column);
-  if (cursor_row_ < 0 || cursor_column_ < 0) return best;
   auto consider = [&best](std::string candidate) {
     if (!candidate.empty() && candidate.size() < best.size()) best = std::move(candidate);
   };
+  // To the start of a row, wherever the cursor is (a row written to its
+  // last column leaves it unknown): a carriage return and the row.
+  if (column == 0 && vpa_ != nullptr && !cr_.empty()) consider(cr_ + Parameterised(vpa_, row));
+  if (cursor_row_ < 0 || cursor_column_ < 0) return best;
   std::string across;
   if (row == cursor_row_) {
     if (Across(cursor_column_, column, across)) consider(across);
