@@ -33,17 +33,38 @@ constexpr std::array<char, 256> kBytes = [] {
   return all;
 }();
 
-// Glyphs are many (every character of a menu in UTF-8): found by their
-// bytes, kept as keys of their own since the table's vector may move.
-std::unordered_map<std::string, std::uint32_t>& GlyphNumbers() {
-  static std::unordered_map<std::string, std::uint32_t> numbers;
-  return numbers;
-}
-std::size_t gLookCount = 1;  // looks[0] is the terminal's own colours
-
 std::string_view KeyOf(const SentGlyph& glyph) {
   return {reinterpret_cast<const char*>(&glyph), sizeof(SentGlyph)};
 }
+
+// Glyphs are many (every character of a menu in UTF-8): found by a hash of
+// their bytes in an open table of their numbers (each slot the number plus
+// one; 0 an empty slot), at most half full.
+std::vector<std::uint32_t> gGlyphSlots;
+
+std::size_t HashOf(const SentGlyph& glyph) {
+  std::uint64_t hash = 1469598103934665603ULL;
+  for (unsigned char byte : KeyOf(glyph)) hash = (hash ^ byte) * 1099511628211ULL;
+  return static_cast<std::size_t>(hash ^ (hash >> 29));
+}
+
+// The slot of `glyph`: its number's, or the empty one where it goes.
+std::uint32_t& SlotOf(const SentGlyph& glyph) {
+  const std::size_t mask = gGlyphSlots.size() - 1;
+  for (std::size_t at = HashOf(glyph) & mask;; at = (at + 1) & mask) {
+    std::uint32_t& slot = gGlyphSlots[at];
+    if (slot == 0 || grid_tables::glyphs[slot - 1] == glyph) return slot;
+  }
+}
+
+void GrowGlyphSlots() {
+  gGlyphSlots.assign(std::max<std::size_t>(256, gGlyphSlots.size() * 2), 0);
+  for (std::size_t number = 1; number < grid_tables::glyphs.size(); ++number) {
+    SlotOf(grid_tables::glyphs[number]) = static_cast<std::uint32_t>(number + 1);
+  }
+}
+std::size_t gLookCount = 1;  // looks[0] is the terminal's own colours
+
 
 }  // namespace
 
@@ -87,15 +108,13 @@ int CellUnit::Code() const {
 std::uint32_t GlyphNumber(const SentGlyph& glyph) {
   std::vector<SentGlyph>& glyphs = grid_tables::glyphs;
   if (glyph == glyphs[0]) return 0;
-  auto [found, made] = GlyphNumbers().try_emplace(std::string(KeyOf(glyph)), 0);
-  if (!made) return found->second;
-  if (glyphs.size() > SentCell::kMostGlyph) {
-    GlyphNumbers().erase(found);
-    return 0;
-  }
+  if (gGlyphSlots.size() < 2 * (glyphs.size() + 1)) GrowGlyphSlots();
+  std::uint32_t& slot = SlotOf(glyph);
+  if (slot != 0) return slot - 1;
+  if (glyphs.size() > SentCell::kMostGlyph) return 0;
   glyphs.push_back(glyph);
-  found->second = static_cast<std::uint32_t>(glyphs.size() - 1);
-  return found->second;
+  slot = static_cast<std::uint32_t>(glyphs.size());
+  return slot - 1;
 }
 
 std::uint32_t LookNumber(const CellLook& look) {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <cstdlib>
 #include <cctype>
@@ -96,8 +97,58 @@ namespace {
 
 bool Flag(const char* name) { return tigetflag(name) > 0; }
 
+}  // namespace
+
+bool FormatCommonForm(const char* capability, int a, int b, std::string& text) {
+  // The forms that almost every terminal's entry uses for its moves and its
+  // repeat, as terminfo writes them; tiparm gives the same bytes for them,
+  // at a hundred times the cost.
+  struct Form {
+    const char* capability;
+    char final;
+    int parameters;  // 1: a; 2: a;b
+    int add;         // %i: 1 added to each parameter
+  };
+  static constexpr Form kForms[] = {
+      {"\x1b[%i%p1%d;%p2%dH", 'H', 2, 1}, {"\x1b[%i%p1%dd", 'd', 1, 1}, {"\x1b[%i%p1%dG", 'G', 1, 1},
+      {"\x1b[%p1%dC", 'C', 1, 0},         {"\x1b[%p1%dD", 'D', 1, 0},   {"\x1b[%p1%dA", 'A', 1, 0},
+      {"\x1b[%p1%dB", 'B', 1, 0},
+  };
+  if (capability == nullptr) return false;
+  auto number = [&text](int value) {
+    char digits[12];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    text.append(digits, end);
+  };
+  if (std::strcmp(capability, "%p1%c\x1b[%p2%{1}%-%db") == 0) {  // rep
+    if (a <= 0 || a > 255) return false;  // %c of 0 is no character
+    text.clear();
+    text.push_back(static_cast<char>(a));
+    text += "\x1b[";
+    number(b - 1);
+    text.push_back('b');
+    return true;
+  }
+  for (const Form& form : kForms) {
+    if (std::strcmp(capability, form.capability) != 0) continue;
+    text = "\x1b[";
+    number(a + form.add);
+    if (form.parameters == 2) {
+      text.push_back(';');
+      number(b + form.add);
+    }
+    text.push_back(form.final);
+    return true;
+  }
+  return false;
+}
+
+namespace {
+
 std::string Format(const char* capability, int a, int b = 0) {
   if (capability == nullptr) return {};
+  std::string text;
+  if (FormatCommonForm(capability, a, b, text)) return text;
   return ExpandPadding(tiparm(capability, a, b));
 }
 
@@ -411,7 +462,7 @@ std::string TerminalOutput::CheapestMove(int row, int column) const {
 
 // Moving right over cells that already show what is wanted, in the current
 // attributes: sending them again may cost less than a cursor move.
-bool TerminalOutput::RewriteGap(int row, int column) {
+bool TerminalOutput::RewriteGap(int row, int column, size_t move_bytes) {
   if (row != cursor_row_ || cursor_column_ < 0 || column <= cursor_column_ || !pen_known_) return false;
   size_t bytes = 0;
   for (int c = cursor_column_; c < column; ++c) {
@@ -422,7 +473,7 @@ bool TerminalOutput::RewriteGap(int row, int column) {
     }
     bytes += cell.Glyph().size;
   }
-  if (bytes >= CheapestMove(row, column).size()) return false;
+  if (bytes >= move_bytes) return false;
   for (int c = cursor_column_; c < column; ++c) {
     const SentGlyph& glyph = Shown(row, c).Glyph();
     out_.append(glyph.bytes, glyph.size);
@@ -435,8 +486,9 @@ void TerminalOutput::MoveTo(int row, int column) {
   if (row == cursor_row_ && column == cursor_column_) return;
   bool plain = pen_known_ && pen_.look == CellLook{};
   if (!move_with_attributes_ && !plain) ResetPen();
-  if (RewriteGap(row, column)) return;
-  out_ += CheapestMove(row, column);
+  const std::string move = CheapestMove(row, column);
+  if (RewriteGap(row, column, move.size())) return;
+  out_ += move;
   cursor_row_ = row;
   cursor_column_ = column;
 }

@@ -44,6 +44,10 @@ const char* StringCapability(const char* name);
 std::string ExpandPadding(const char* text);
 /// The string capability `name` as it is sent (ExpandPadding); empty without it.
 std::string CapabilityText(const char* name);
+/// Formats `capability` with the parameters `a` and `b` as tiparm would,
+/// where it is one of the common forms of the cursor moves and the repeat;
+/// false for any other capability (tiparm then formats it).
+bool FormatCommonForm(const char* capability, int a, int b, std::string& text);
 /// Writes all of `bytes` to the terminal (standard output), again where a
 /// signal interrupted the write; stops at an error. Safe in a signal handler.
 void WriteToTerminal(std::string_view bytes);
@@ -117,7 +121,7 @@ class TerminalOutput {
   void MoveTo(int row, int column);
   std::string CheapestMove(int row, int column) const;
   bool Across(int from, int column, std::string& best) const;
-  bool RewriteGap(int row, int column);
+  bool RewriteGap(int row, int column, size_t move_bytes);
   void SetPen(const SentCell& cell);
   void ResetPen();
   void AddRendition(const std::string& sequence);
@@ -146,7 +150,7 @@ class TerminalOutput {
     int a = 0, b = 0;
     std::string text;
   };
-  mutable std::array<Formatted, 64> formatted_;
+  mutable std::array<Formatted, 256> formatted_;
   size_t rendition_end_ = std::string::npos;  // out_ ends with an SGR sequence when its size is this
 
   // Capabilities; empty when the terminal lacks them.

@@ -222,3 +222,36 @@ TEST_F(TerminalOutputTest, AFewChangedRowsGoNearestFirst) {
 
 }  // namespace
 }  // namespace quendril
+
+namespace quendril {
+namespace {
+
+// The common forms are formatted without tiparm: byte for byte as tiparm
+// formats them, for every move and repeat of every terminal the tests use,
+// and never for a form they do not know.
+TEST(FormatCommonFormTest, GivesTiparmsBytesForTheMovesAndTheRepeat) {
+  int known = 0;
+  for (const char* term : {"xterm-256color", "xterm", "tmux-256color", "screen", "linux", "vt100", "vt220", "ansi"}) {
+    int error = 0;
+    ASSERT_EQ(setupterm(term, STDOUT_FILENO, &error), OK) << term;
+    for (const char* name : {"cup", "vpa", "hpa", "cuf", "cub", "cuu", "cud", "rep", "setaf", "setab", "csr"}) {
+      const char* capability = StringCapability(name);
+      if (capability == nullptr) continue;
+      for (int a : {0, 1, 9, 10, 65, 99, 100, 255, 299}) {
+        for (int b : {0, 1, 2, 9, 10, 79, 80, 300}) {
+          std::string text;
+          if (!FormatCommonForm(capability, a, b, text)) continue;
+          ++known;
+          EXPECT_EQ(text, ExpandPadding(tiparm(capability, a, b))) << term << " " << name << " " << a << "," << b;
+        }
+      }
+    }
+    std::string text;
+    EXPECT_FALSE(FormatCommonForm("\x1b[%p1%d;%p2%dX", 1, 2, text)) << "an unknown form is tiparm's";
+    del_curterm(cur_term);
+  }
+  EXPECT_GT(known, 1000) << "the forms were met";
+}
+
+}  // namespace
+}  // namespace quendril
