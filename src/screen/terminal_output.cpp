@@ -561,6 +561,7 @@ bool TerminalOutput::DrawRow(int row, int only) {
   for (int column = 0; column < columns_;) {
     if (want[column] == shown[column]) {
       ++column;
+      while (column < columns_ && want[column] == shown[column]) ++column;
       continue;
     }
     // The right half of a wide character comes with its left half.
@@ -599,10 +600,10 @@ bool TerminalOutput::DrawRow(int row, int only) {
       continue;
     }
     // The run of cells equal to this one, up to the last of them that changes.
-    int count = 1;
-    for (int c = column + 1; c < columns_ && want[c] == cell; ++c) {
-      if (!(shown[c] == cell)) count = c - column + 1;
-    }
+    int end = column + 1;
+    while (end < columns_ && want[end] == cell) ++end;
+    while (end > column + 1 && shown[end - 1] == cell) --end;
+    int count = end - column;
     // The bottom right cell scrolls a terminal that wraps at once: written
     // with automatic margins off, or left as it is.
     bool corner = row == rows_ - 1 && column + count == columns_ && auto_margins_ && !late_wrap_;
