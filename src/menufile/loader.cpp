@@ -163,6 +163,30 @@ void BlankBottomRow() {
   console.Write(DisplayText::FromCp437(Repeat(' ', gSettings.cols)));
 }
 
+// The loading status line is drawn for each file but sent to the screen only
+// once this long has passed since loading began or since it was last sent: a
+// load too fast to read it sends the first screen in one go, a slow one still
+// shows how far it got.
+constexpr long long kStatusFlushMs = 50;
+
+// When loading began or the status line was last sent; read from the clock
+// that only moves forward.
+long long gStatusSentAt = 0;
+
+long long LoadingClockMs() {
+  Clock* clock = TheMachine().clock;
+  return clock != nullptr ? clock->MonotonicMilliseconds() : 0;
+}
+
+// Sends what the status line shows when kStatusFlushMs have passed since
+// loading began or since it was last sent.
+void FlushStatusWhenDue() {
+  const long long now = LoadingClockMs();
+  if (now - gStatusSentAt < kStatusFlushMs) return;
+  TheConsole().Flush();
+  gStatusSentAt = now;
+}
+
 void ShowStatusLine(const std::string& name) {
   Console& console = TheConsole();
   // The name after "Loading information..." (22 columns); 40 blanks clear
@@ -172,7 +196,7 @@ void ShowStatusLine(const std::string& name) {
   console.Write(DisplayText::FromCp437(Repeat(' ', kNameRoom)));
   console.Locate(gSettings.rows, 1, true);
   console.Write("Loading information..." + NameToDisplay(name) + "...");
-  console.Flush();
+  FlushStatusWhenDue();
 }
 
 // A menu file that another user could have written is not read: its
@@ -472,6 +496,7 @@ void LoadMenuFiles() {
   const std::string search_list = gSettings.searchPath ? CollectSearchList() : std::string();
   gStore.selectionCount = 0;
   gReportUnanswered = false;
+  gStatusSentAt = LoadingClockMs();
   for (gStore.currentFile = 1; gStore.currentFile <= gStore.fileCount; ++gStore.currentFile) {
     MenuFileEntry& entry = FileAt(gStore.currentFile);
     entry.outputName = "QDTEMP.BAT";
@@ -498,7 +523,7 @@ void LoadMenuFiles() {
     EndProgram();
   }
   console.Write("Sorting...");
-  console.Flush();
+  FlushStatusWhenDue();
   SortSelections(1, gStore.selectionCount);
   if (gReportUnanswered) WaitAfterReport();
 }

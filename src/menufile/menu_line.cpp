@@ -6,7 +6,10 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include "core/command_line.h"
 #include "core/dos_names.h"
@@ -52,7 +55,8 @@ std::string ExpandLineReferences(const std::string& line) {
 
 std::string PrepareMenuLine(const std::string& raw) {
   std::string line = Trim(raw);
-  if (!line.empty() && line[0] == '*') line = ExpandLineReferences(line);
+  // Without a "%" the expansion gives the line back: no copy is made then.
+  if (!line.empty() && line[0] == '*' && line.find('%') != std::string::npos) line = ExpandLineReferences(line);
   return line;
 }
 
@@ -75,7 +79,7 @@ size_t DirectiveSeparator(const std::string& line) {
 std::string DirectiveArgument(const std::string& line) {
   size_t separator = DirectiveSeparator(line);
   if (separator == std::string::npos) return line;
-  return TrimLeft(line.substr(separator + 1));
+  return TrimLeft(std::string_view(line).substr(separator + 1));
 }
 
 int FunctionKeyNumber(const std::string& line, bool* rounded) {
@@ -114,8 +118,9 @@ int FunctionKeyNumber(const std::string& line, bool* rounded) {
 }
 
 bool EndsChosenBlock(const std::string& upper) {
-  return StartsWith(upper, "*\\") || StartsWith(upper, "*F") || StartsWith(upper, "*END") ||
-         StartsWith(upper, "*BEGIN");
+  const std::string_view start = upper;
+  return start.starts_with("*\\") || start.starts_with("*F") || start.starts_with("*END") ||
+         start.starts_with("*BEGIN");
 }
 
 namespace {
@@ -127,6 +132,21 @@ size_t FindAppendSwitch(const std::string& text) {
     if (at + 4 == text.size() || text[at + 4] == ' ') return at;
   }
   return std::string::npos;
+}
+
+// True when a byte of `text` is above 127; eight bytes a step.
+bool HoldsHighByte(std::string_view text) {
+  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+  size_t at = 0;
+  for (; at + 8 <= text.size(); at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + at, 8);
+    if ((word & kHighs) != 0) return true;
+  }
+  for (; at < text.size(); ++at) {
+    if (static_cast<unsigned char>(text[at]) > 127) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -152,9 +172,10 @@ std::string CutOutputName(const std::string& argument, bool& append) {
 
 TextEncoding LineEncoding(const std::string& raw, const std::string& line, TextEncoding file_encoding) {
   if (file_encoding == TextEncoding::kUtf8) return file_encoding;
-  for (char c : raw) {
-    if (static_cast<unsigned char>(c) > 127) return file_encoding;
-  }
+  if (HoldsHighByte(raw)) return file_encoding;
+  // A line of ASCII alone (most lines: nothing expanded into them) is no
+  // UTF-8 text with a character above 127, so the check would say no.
+  if (!HoldsHighByte(line)) return file_encoding;
   Utf8Check check;
   check.Feed(line);
   return check.IsUtf8() ? ChooseEncoding(true, gSettings.encodingRule) : file_encoding;
@@ -317,14 +338,17 @@ DirectiveEffect ApplyDirectiveLine(const std::string& line, TextEncoding encodin
     CurrentFile().endFlag = true;
   } else if (keyword == "NOT" || keyword == "COM") {
     // Before any selection this lands in entry 0, where it is never shown.
-    const DisplayText note = ToDisplayText(DirectiveArgument(line), encoding);
-    const DisplayText kept = note.FirstColumns(kNoteLimit);
-    if (kept != note) {
-      NoteFinding(Severity::kWarning,
-                  "note cut to its first " + DecimalText(kept.Columns()) + " characters: \"" + kept + "\"");
+    DisplayText note = ToDisplayText(DirectiveArgument(line), encoding);
+    if (note.Columns() > kNoteLimit) {  // most notes fit and stay as they are
+      DisplayText kept = note.FirstColumns(kNoteLimit);
+      if (kept != note) {
+        NoteFinding(Severity::kWarning,
+                    "note cut to its first " + DecimalText(kept.Columns()) + " characters: \"" + kept + "\"");
+      }
+      note = std::move(kept);
     }
     if (gStore.selectionCount == 0) NoteFinding(Severity::kWarning, "a note before the first selection is never shown");
-    gStore.selections[static_cast<size_t>(gStore.selectionCount)].note = kept;
+    gStore.selections[static_cast<size_t>(gStore.selectionCount)].note = std::move(note);
   } else if (keyword == "PAS") {
     // The loader decides between a file and a selection password.
   } else if (keyword == "EXI") {

@@ -110,13 +110,32 @@ void AppendItem(int menu_number, int entry, int selection) {
   menu.items[static_cast<size_t>(menu.itemCount)] = entry;
 }
 
+// The selections a menu's scan looks at, by menu number: every selection
+// whose path starts with the menu's prefix, in table order, and maybe more
+// (the scan tests each). The root's are all; a submenu's are those that its
+// parent's scan met below it.
+using ScanLists = std::vector<std::vector<int>>;
+
+// True when a submenu made by the scan of `parent` (from menu `first_made`
+// on) already has the naming entry `naming`: its name came back after another.
+bool NameMadeBefore(int parent, int first_made, int naming) {
+  for (int m = first_made; m <= gStore.menuCount; ++m) {
+    if (MenuAt(m).parentMenu == parent && MenuAt(m).namingEntry == naming) return true;
+  }
+  return false;
+}
+
 // Gives every menu its items, creating the submenus in breadth-first order.
 void BuildMenus(const NameIndex& names) {
   gStore.menuCount = 1;
   MenuAt(1) = Menu{};
+  ScanLists lists(static_cast<size_t>(kMaxMenus) + 1);
+  for (int j = 1; j <= gStore.selectionCount; ++j) lists[1].push_back(j);
   for (int cur = 1; cur <= gStore.menuCount; ++cur) {
     const std::string prefix = MenuPrefix(cur);
-    for (int j = 1; j <= gStore.selectionCount; ++j) {
+    const int first_made = gStore.menuCount + 1;
+    bool name_came_back = false;
+    for (int j : lists[static_cast<size_t>(cur)]) {
       std::string_view path = Entry(j).path.Units();
       if (!HasPrefix(path, prefix)) continue;
       std::string_view rest = path.substr(prefix.size());
@@ -130,8 +149,12 @@ void BuildMenus(const NameIndex& names) {
       // right after itself is a repeat of the menu made just before. Names are
       // unique, so the same text means the same menu-name entry.
       const Menu& before = MenuAt(gStore.menuCount);
-      if (before.parentMenu == cur && Entry(before.namingEntry).path.Units() == name) continue;
+      if (before.parentMenu == cur && Entry(before.namingEntry).path.Units() == name) {
+        lists[static_cast<size_t>(gStore.menuCount)].push_back(j);
+        continue;
+      }
       int naming = names.at(std::string(name));
+      if (!name_came_back) name_came_back = NameMadeBefore(cur, first_made, naming);
       EnsureRoom(gStore.menuCount, kMaxMenus, [&] {
         PlaceAt(j);
         const size_t at = prefix.size();
@@ -144,7 +167,14 @@ void BuildMenus(const NameIndex& names) {
       made = Menu{};
       made.namingEntry = naming;
       made.parentMenu = cur;
+      lists[static_cast<size_t>(gStore.menuCount)].push_back(j);
     }
+    // A name that came back after another makes menus that share all of its
+    // selections: each of the scan's submenus looks at the parent's list then.
+    for (int m = first_made; name_came_back && m <= gStore.menuCount; ++m) {
+      lists[static_cast<size_t>(m)] = lists[static_cast<size_t>(cur)];
+    }
+    lists[static_cast<size_t>(cur)] = std::vector<int>();  // scanned: no longer needed
   }
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "core/display_text.h"
 #include "core/random.h"
@@ -56,12 +57,47 @@ size_t FirstDifference(std::string_view a, std::string_view b, size_t n, bool& n
   return m;
 }
 
-// Exchanges two whole entries; the strings swap their buffers, no text is copied.
+Selection& EntryAt(int entry) { return gStore.selections[static_cast<size_t>(entry)]; }
+
+const DisplayText& PathOf(int entry) { return EntryAt(entry).path; }
+
+// One place of the range being sorted: the path that stands there and the
+// entry it belongs to. The sort moves these, not the entries; the table is
+// put in their order once, at the end.
+struct SortKey {
+  const DisplayText* path;
+  int entry;
+};
+
+// The range being sorted, from its first entry on.
+std::vector<SortKey> gKeys;
+int gFirst = 0;
+
+const DisplayText& PathAt(int place) { return *gKeys[static_cast<size_t>(place - gFirst)].path; }
+
 void ExchangeEntries(int a, int b) {
-  if (a != b) std::swap(gStore.selections[static_cast<size_t>(a)], gStore.selections[static_cast<size_t>(b)]);
+  std::swap(gKeys[static_cast<size_t>(a - gFirst)], gKeys[static_cast<size_t>(b - gFirst)]);
 }
 
-const DisplayText& PathOf(int entry) { return gStore.selections[static_cast<size_t>(entry)].path; }
+// Moves each entry to the place its key ended at, one cycle of the
+// permutation at a time; an entry moves once.
+void ApplyKeyOrder() {
+  for (size_t start = 0; start < gKeys.size(); ++start) {
+    const int home = gFirst + static_cast<int>(start);
+    if (gKeys[start].entry == home) continue;  // in place, or placed by an earlier cycle
+    Selection held = std::move(EntryAt(home));
+    for (size_t at = start;;) {
+      const auto from = static_cast<size_t>(gKeys[at].entry - gFirst);
+      gKeys[at].entry = gFirst + static_cast<int>(at);
+      if (from == start) {
+        EntryAt(gFirst + static_cast<int>(at)) = std::move(held);
+        break;
+      }
+      EntryAt(gFirst + static_cast<int>(at)) = std::move(EntryAt(gFirst + static_cast<int>(from)));
+      at = from;
+    }
+  }
+}
 
 }  // namespace
 
@@ -123,19 +159,21 @@ template <bool kUnicode>
 void SortRange(int lo, int hi) {
   if (lo >= hi) return;
   if (hi - lo == 1) {
-    if (ComparePathsAs<kUnicode>(PathOf(lo), PathOf(hi)) > 0) ExchangeEntries(lo, hi);
+    if (ComparePathsAs<kUnicode>(PathAt(lo), PathAt(hi)) > 0) ExchangeEntries(lo, hi);
     return;
   }
 
   int p = lo + static_cast<int>(std::floor(NextRandom() * (hi - lo + 1)));
   if (p > hi) p = hi;  // guards against the product rounding up to the range's size
   ExchangeEntries(p, hi);
-  const DisplayText pivot = PathOf(hi);
+  // The pivot stays at hi until the partition ends: j passes it first, as
+  // it compares equal to itself, and i stops before j.
+  const DisplayText& pivot = PathAt(hi);
 
   int i = lo, j = hi;
   do {
-    while (i < j && ComparePathsAs<kUnicode>(PathOf(i), pivot) <= 0) ++i;
-    while (j > i && ComparePathsAs<kUnicode>(PathOf(j), pivot) >= 0) --j;
+    while (i < j && ComparePathsAs<kUnicode>(PathAt(i), pivot) <= 0) ++i;
+    while (j > i && ComparePathsAs<kUnicode>(PathAt(j), pivot) >= 0) --j;
     if (i < j) ExchangeEntries(i, j);
   } while (i != j);
   ExchangeEntries(i, hi);
@@ -161,11 +199,17 @@ void SortSelections(int lo, int hi) {
   // looking for Unicode characters; the order is the same either way.
   bool unicode = false;
   for (int e = lo; e <= hi && !unicode; ++e) unicode = PathOf(e).Units().find('\0') != std::string::npos;
+  if (lo >= hi) return;
+  gFirst = lo;
+  gKeys.clear();
+  gKeys.reserve(static_cast<size_t>(hi - lo + 1));
+  for (int e = lo; e <= hi; ++e) gKeys.push_back(SortKey{&PathOf(e), e});
   if (unicode) {
     SortRange<true>(lo, hi);
   } else {
     SortRange<false>(lo, hi);
   }
+  ApplyKeyOrder();
 }
 
 }  // namespace quendril

@@ -350,6 +350,47 @@ TEST_F(LoaderTest, StatusLineBlanksColumns23To62Only) {
   EXPECT_EQ(console_->ColourRuns(25, 1, 80), "7/0x80");
 }
 
+// A clock that moves `step` milliseconds each time it is read: each file's
+// status line and the sort's word are read at a later time.
+class SteppingClock : public FixedClock {
+ public:
+  explicit SteppingClock(long long step) : step_(step) {}
+  long long MonotonicMilliseconds() override { return monotonic_ms += step_; }
+
+ private:
+  long long step_;
+};
+
+TEST_F(LoaderTest, StatusLineIsSentOnlyWhenTheLoadIsSlow) {
+  // The clock is read when loading begins, at each of the five files and at
+  // the sort: sent once 50 ms passed since the beginning or the last sending.
+  struct Case {
+    long long step;
+    int flushes;
+  } cases[] = {
+      {0, 0},   // a fast load: the first screen sends it all
+      {8, 0},   // the sort's word 48 ms after the beginning
+      {9, 1},   // the sort's word, 54 ms after it
+      {10, 1},  // the fifth file's line, 50 ms after it
+      {20, 2},  // the third file's line at 60 ms, the sort's word 60 ms later
+      {50, 6},  // every file's line and the sort's word
+  };
+  for (const char* name : {"A.MNU", "B.MNU", "C.MNU", "D.MNU", "E.MNU"}) {
+    dir_.Write(name, "*\\S\\" + std::string(name) + "\n");
+  }
+  for (const Case& c : cases) {
+    ResetModel();
+    SteppingClock clock(c.step);
+    TheMachine().clock = &clock;
+    const int before = console_->flushes;
+    const bool ended = Load("A B C D E");
+    TheMachine().clock = &clock_;
+    ASSERT_FALSE(ended);
+    EXPECT_EQ(console_->flushes - before, c.flushes) << "a step of " << c.step << " ms";
+    EXPECT_EQ(Row(25), "Loading information...E.MNU...Sorting...") << "a step of " << c.step << " ms";
+  }
+}
+
 TEST_F(LoaderTest, FilePasswordOutcomes) {
   struct Case {
     const char* content;

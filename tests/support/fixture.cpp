@@ -99,6 +99,7 @@ FewDescriptors::FewDescriptors(int free) {
   }
   if (static_cast<rlim_t>(fd) >= limit.rlim_cur) return;
   if (TheMachine().console != nullptr) TheConsole().CursorColumn();  // see the header
+  if (TheMachine().clock != nullptr) TheMachine().clock->MonotonicMilliseconds();  // the loader reads it
   limit.rlim_cur = static_cast<rlim_t>(fd);
   ok_ = setrlimit(RLIMIT_NOFILE, &limit) == 0;
 }

@@ -56,8 +56,9 @@ class AsPlainUser {
 /// While it lives, the process can open only `free` more descriptors (the
 /// soft RLIMIT_NOFILE lowered), as under a small `ulimit -n`; the limit comes
 /// back at the end. UBSan's check of an object's class needs two descriptors
-/// of its own (a pipe) the first time it meets the class: the console's is
-/// met here, and a test calls no member of its fixture while this lives.
+/// of its own (a pipe) the first time it meets the class: the console's and
+/// the clock's are met here, and a test calls no member of its fixture while
+/// this lives.
 class FewDescriptors {
  public:
   explicit FewDescriptors(int free);

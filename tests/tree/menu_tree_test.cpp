@@ -125,6 +125,21 @@ TEST_F(MenuTreeShapes, EmptyComponentsAreSkipped) {
   });
 }
 
+// The build takes the table as it stands. Unsorted, a submenu's name can come
+// back after another one: it makes a second menu of that name, and both list
+// every selection below the name, wherever it stands. (Sorted, no name comes
+// back, and the tree invariants say so: they are not checked here.)
+TEST_F(MenuTreeTest, SubmenuNameComingBackAfterAnother) {
+  ResetModel();
+  const std::vector<std::string> paths = {"\\A\\x", "\\B\\y", "\\A\\z", "\\B\\w"};
+  gStore.selectionCount = static_cast<int>(paths.size());
+  for (size_t i = 0; i < paths.size(); ++i) gStore.selections[i + 1].path = DisplayText::FromCp437(paths[i]);
+  BuildMenuTree();
+  EXPECT_EQ(Tree(),
+            "1 Main Menu: [◄A►] [◄A►] [◄B►] [◄B►]\n2<1 ◄A►: [x] [z]\n3<1 ◄B►: [w] [y]\n4<1 ◄A►: [x] [z]\n"
+            "5<1 ◄B►: [w] [y]\n");
+}
+
 TEST_F(MenuTreeTest, FullPathsStayAsLoaded) {
   const std::vector<std::string> paths = {"\\A\\\\B", "\\Games\\Chess", "\\\\", "\\" + std::string(70, 'x')};
   Load(paths);
