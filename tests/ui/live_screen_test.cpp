@@ -78,6 +78,12 @@ class LiveScreenTest : public QuendrilTest {
     for (int i = from; i > to; --i) keys.push_back(kUp);
     return keys;
   }
+  // Chooses the item labelled `label` in the current menu: the keys to it, then Enter.
+  void Choose(const std::string& label) {
+    std::vector<Key> keys = KeysTo(label);
+    keys.push_back(kEnter);
+    console_->Type(keys);
+  }
   // The cell of the highlighted item's label in the top window.
   static std::pair<int, int> ItemCell() {
     const MenuWindow& w = Window(gStore.depth);
@@ -131,9 +137,7 @@ TEST_F(LiveScreenTest, AResizeLaysTheScreenOutAgainAndKeepsThePlace) {
   Script({
       [&] {
         // Open Zone, scroll it to its end, and go back up to Tool 5.
-        std::vector<Key> keys = KeysTo("Zone");
-        keys.push_back(kEnter);
-        console_->Type(keys);
+        Choose("Zone");
       },
       [&] {
         ASSERT_EQ(gStore.depth, 2);
@@ -261,14 +265,10 @@ TEST_F(LiveScreenTest, TheStatusPanelAndThePasswordBoxComeBackWithWhatWasTyped) 
         console_->Type({"   "});
       },
       [&] {
-        std::vector<Key> keys = KeysTo("Zone");
-        keys.push_back(kEnter);
-        console_->Type(keys);
+        Choose("Zone");
       },
       [&] {
-        std::vector<Key> keys = KeysTo("Secret");
-        keys.push_back(kEnter);
-        console_->Type(keys);
+        Choose("Secret");
       },
       [&] { console_->Type({"Kel"}); },
       [&] { console_->QueueResize(28, 90); },
@@ -300,9 +300,7 @@ TEST_F(LiveScreenTest, TheCursorRestsOnTheFocusAfterEveryKindOfUpdate) {
       },
       [&] {
         ExpectCursorOnItem("PgDn");
-        std::vector<Key> keys = KeysTo("Zone");
-        keys.push_back(kEnter);
-        console_->Type(keys);
+        Choose("Zone");
       },
       [&] {
         ASSERT_EQ(gStore.depth, 2);
@@ -328,14 +326,10 @@ TEST_F(LiveScreenTest, TheCursorRestsOnTheFocusAfterEveryKindOfUpdate) {
       },
       [&] {
         ExpectCursorOnItem("the status panel gone");
-        std::vector<Key> keys = KeysTo("Zone");
-        keys.push_back(kEnter);
-        console_->Type(keys);
+        Choose("Zone");
       },
       [&] {
-        std::vector<Key> keys = KeysTo("Secret");
-        keys.push_back(kEnter);
-        console_->Type(keys);
+        Choose("Secret");
       },
       [&] {
         EXPECT_EQ(console_->CursorRow(), 24) << "the password field";
