@@ -264,12 +264,8 @@ TEST_F(LiveScreenTest, TheStatusPanelAndThePasswordBoxComeBackWithWhatWasTyped) 
         EXPECT_EQ(console_->ColourRuns(kStatusPanelRow, 51, 51), "13/1x1");
         console_->Type({"   "});
       },
-      [&] {
-        Choose("Zone");
-      },
-      [&] {
-        Choose("Secret");
-      },
+      [&] { Choose("Zone"); },
+      [&] { Choose("Secret"); },
       [&] { console_->Type({"Kel"}); },
       [&] { console_->QueueResize(28, 90); },
       [&] {
@@ -328,9 +324,7 @@ TEST_F(LiveScreenTest, TheCursorRestsOnTheFocusAfterEveryKindOfUpdate) {
         ExpectCursorOnItem("the status panel gone");
         Choose("Zone");
       },
-      [&] {
-        Choose("Secret");
-      },
+      [&] { Choose("Secret"); },
       [&] {
         EXPECT_EQ(console_->CursorRow(), 24) << "the password field";
         EXPECT_EQ(console_->CursorColumn(), 45);
