@@ -143,20 +143,20 @@ void TerminalConsole::Write(const DisplayText& shown) {
     column_ += static_cast<int>(text.size());
   } else {
     for (size_t at = 0; at < text.size();) {
-    const size_t length = UnitLength(text, at);
-    if (column_ <= columns_) {
-      GridCell& cell = CellAt(row_, column_);
-      cell.unit.assign(std::string_view(text).substr(at, length));
-      cell.fg = static_cast<unsigned char>(fg_);
-      cell.bg = static_cast<unsigned char>(bg_);
-      if (cell.unit.IsByte()) {
-        grid_.SetSent(row_ - 1, column_ - 1, WithLook(byte_glyphs_[cell.unit.Byte()], look));
-      } else {
-        unicode = true;
+      const size_t length = UnitLength(text, at);
+      if (column_ <= columns_) {
+        GridCell& cell = CellAt(row_, column_);
+        cell.unit.assign(std::string_view(text).substr(at, length));
+        cell.fg = static_cast<unsigned char>(fg_);
+        cell.bg = static_cast<unsigned char>(bg_);
+        if (cell.unit.IsByte()) {
+          grid_.SetSent(row_ - 1, column_ - 1, WithLook(byte_glyphs_[cell.unit.Byte()], look));
+        } else {
+          unicode = true;
+        }
       }
-    }
-    at += length;
-    ++column_;
+      at += length;
+      ++column_;
     }
   }
   dirty_ = true;
@@ -165,8 +165,8 @@ void TerminalConsole::Write(const DisplayText& shown) {
   // other half: its neighbours are drawn again with the cells, left to right.
   // Without one anywhere near, every cell is set already.
   const int from = std::max(1, first - 1), to = std::min(columns_, last + 1);
-  const bool edges = (from < first && !CellAt(row_, from).unit.IsByte()) ||
-                     (to > last && !CellAt(row_, to).unit.IsByte());
+  const bool edges =
+      (from < first && !CellAt(row_, from).unit.IsByte()) || (to > last && !CellAt(row_, to).unit.IsByte());
   if (unicode || edges) {
     for (int column = from; column <= to; ++column) {
       if ((column < first || column > last) && !unicode && CellAt(row_, column).unit.IsByte()) continue;

@@ -33,9 +33,7 @@ constexpr std::array<char, 256> kBytes = [] {
   return all;
 }();
 
-std::string_view KeyOf(const SentGlyph& glyph) {
-  return {reinterpret_cast<const char*>(&glyph), sizeof(SentGlyph)};
-}
+std::string_view KeyOf(const SentGlyph& glyph) { return {reinterpret_cast<const char*>(&glyph), sizeof(SentGlyph)}; }
 
 // Glyphs are many (every character of a menu in UTF-8): found by a hash of
 // their bytes in an open table of their numbers (each slot the number plus
@@ -64,7 +62,6 @@ void GrowGlyphSlots() {
   }
 }
 std::size_t gLookCount = 1;  // looks[0] is the terminal's own colours
-
 
 }  // namespace
 

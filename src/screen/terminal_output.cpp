@@ -10,10 +10,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
-#include <cerrno>
-#include <cstdlib>
 #include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
 #include <cstring>
 
 namespace quendril {
@@ -121,7 +121,7 @@ bool FormatCommonForm(const char* capability, int a, int b, std::string& text) {
     text.append(digits, end);
   };
   if (std::strcmp(capability, "%p1%c\x1b[%p2%{1}%-%db") == 0) {  // rep
-    if (a <= 0 || a > 255) return false;  // %c of 0 is no character
+    if (a <= 0 || a > 255) return false;                         // %c of 0 is no character
     text.clear();
     text.push_back(static_cast<char>(a));
     text += "\x1b[";

@@ -22,9 +22,9 @@ TEST(TerminalSessionTest, TheLocalesNameSaysWhetherItIsUtf8) {
       {nullptr, nullptr, "de_DE.ISO-8859-1", false},
       {nullptr, nullptr, "xx.UTF-16", false},
       {nullptr, nullptr, nullptr, false},
-      {"C", nullptr, "C.UTF-8", false},         // LC_ALL wins
-      {nullptr, "C.UTF-8", "C", true},          // then LC_CTYPE
-      {"", "", "C.UTF-8", true},                // empty ones do not count
+      {"C", nullptr, "C.UTF-8", false},  // LC_ALL wins
+      {nullptr, "C.UTF-8", "C", true},   // then LC_CTYPE
+      {"", "", "C.UTF-8", true},         // empty ones do not count
       {"", "POSIX", "en_US.UTF-8", false},
   };
   for (const Case& c : cases) {
