@@ -63,14 +63,6 @@ int WindowsFor(int menu) {
   return windows;
 }
 
-// The submenu that item `entry` of menu `parent` opens; 0 for none.
-int SubmenuOf(int parent, int entry) {
-  for (int n = 2; n <= gStore.menuCount; ++n) {
-    if (MenuAt(n).namingEntry == entry && MenuAt(n).parentMenu == parent) return n;
-  }
-  return 0;
-}
-
 // The first selection reached from menu `menu`, for a finding's place.
 int FirstSelectionBelow(int menu) {
   while (menu != 0 && MenuAt(menu).itemCount > 0) {

@@ -21,25 +21,22 @@ long long IdleDeadline(long long timeout_ms) {
   return timeout_ms > 0 && clock != nullptr ? clock->MonotonicMilliseconds() + timeout_ms : 0;
 }
 
+int TimeLeftBeforeIdleEnd(long long deadline_ms) {
+  if (deadline_ms <= 0) return -1;  // no deadline: until input comes
+  const long long left = deadline_ms - TheMachine().clock->MonotonicMilliseconds();
+  if (left <= 0) throw IdleEnd{};
+  return static_cast<int>(std::min<long long>(left, INT_MAX));
+}
+
 Key WaitForKey(Console& console) {
   const long long deadline = IdleDeadline();
   console.Flush();
   for (;;) {
     const Key key = console.PollKey();
     // A resize is laid out before a key that came after it acts.
-    if (console.TakeResize()) {
-      FollowConsoleSize(console, deadline);
-      console.Flush();
-      if (key.IsNone()) continue;
-    }
+    if (FollowAnyResize(console, deadline) && key.IsNone()) continue;
     if (!key.IsNone()) return key;
-    int timeout = -1;  // no deadline: until input comes
-    if (deadline > 0) {
-      const long long left = deadline - TheMachine().clock->MonotonicMilliseconds();
-      if (left <= 0) throw IdleEnd{};
-      timeout = static_cast<int>(std::min<long long>(left, INT_MAX));
-    }
-    console.WaitForInput(timeout);
+    console.WaitForInput(TimeLeftBeforeIdleEnd(deadline));
   }
 }
 

@@ -25,6 +25,10 @@ long long IdleTimeoutMs();
 /// (or no clock). A loop that waits again and again reads the timeout once.
 long long IdleDeadline(long long timeout_ms = IdleTimeoutMs());
 
+/// How long a wait may block before `deadline_ms` (IdleDeadline): -1 for
+/// no deadline; past it, the idle end (IdleEnd) instead.
+int TimeLeftBeforeIdleEnd(long long deadline_ms);
+
 /// Shows what was drawn and blocks until a key arrives, which it returns;
 /// with an idle timeout, a wait that gets no key before its deadline ends
 /// the program instead (IdleEnd). A resize meanwhile lays the screen out

@@ -3,7 +3,6 @@
 #include "core/screen_layers.h"
 
 #include <algorithm>
-#include <climits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -81,13 +80,7 @@ void WaitForResize(Console& console, long long deadline_ms) {
     while (!console.PollKey().IsNone()) {
     }
     if (console.TakeResize()) return;
-    int timeout = -1;
-    if (deadline_ms > 0) {
-      const long long left = deadline_ms - TheMachine().clock->MonotonicMilliseconds();
-      if (left <= 0) throw IdleEnd{};
-      timeout = static_cast<int>(std::min<long long>(left, INT_MAX));
-    }
-    console.WaitForInput(timeout);
+    console.WaitForInput(TimeLeftBeforeIdleEnd(deadline_ms));
   }
 }
 
@@ -135,6 +128,13 @@ void FollowConsoleSize(Console& console, long long deadline_ms) {
   gSettings.cols = console.Columns();
   gStore.screenImage.assign(static_cast<size_t>(gSettings.rows) + 1, DisplayText());
   DrawScreenLayers();
+}
+
+bool FollowAnyResize(Console& console, long long deadline_ms) {
+  if (!console.TakeResize()) return false;
+  FollowConsoleSize(console, deadline_ms);
+  console.Flush();
+  return true;
 }
 
 void PrepareEndMessage(Console& console) {

@@ -49,6 +49,10 @@ bool MenuScreenUp();
 /// `deadline_ms` (IdleDeadline; 0 for none) the wait ends the run (IdleEnd).
 void FollowConsoleSize(Console& console, long long deadline_ms);
 
+/// When the console said its size changed (TakeResize), lays the screen out
+/// again (FollowConsoleSize) and shows it; true then.
+bool FollowAnyResize(Console& console, long long deadline_ms);
+
 /// Readies the console for a message that ends the program, as for the exit
 /// message: a screen cleared in the terminal's own colours, the cursor at
 /// the top.

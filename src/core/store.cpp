@@ -33,4 +33,12 @@ void RaiseLimitError(const DisplayText& limit) {
   throw ProgramEnd{kExitError};  // not reached: the trap ends the program
 }
 
+int SubmenuOf(int parent, int naming) {
+  for (int m = 1; m <= gStore.menuCount; ++m) {
+    const Menu& menu = gStore.menus[static_cast<size_t>(m)];
+    if (menu.namingEntry == naming && menu.parentMenu == parent) return m;
+  }
+  return 0;
+}
+
 }  // namespace quendril

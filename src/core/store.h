@@ -167,6 +167,10 @@ extern Settings gSettings;
 /// Empties every table and gives every setting its starting value.
 void ResetModel();
 
+/// The submenu of menu `parent` that the entry `naming` names (its item in
+/// `parent`); 0 when there is none.
+int SubmenuOf(int parent, int naming);
+
 /// A file name or other text of unknown encoding as a display text, read by
 /// the rule in force (gSettings.encodingRule).
 DisplayText NameToDisplay(std::string_view bytes);

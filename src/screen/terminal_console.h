@@ -107,7 +107,7 @@ class TerminalConsole : public Console, public MouseDriver {
   // The number of how a cell in `foreground` on `background` (or the
   // terminal's own colours) looks.
   std::uint32_t LookOf(int foreground, int background) const {
-    return foreground == kTerminalColours ? LookNumber(CellLook{}) : output_.LookFor(foreground, background);
+    return foreground == kTerminalColours ? 0 : output_.LookFor(foreground, background);  // look 0: CellLook{}
   }
   // Works out what the cell sends, from its unit and its neighbours'.
   void Draw(int row, int column);

@@ -53,14 +53,6 @@ Relation RelatePath(std::string_view path, std::string_view place) {
 
 const std::string& FullPath(int selection) { return gStore.selections[static_cast<size_t>(selection)].fullPath; }
 
-// The submenu of `parent` that entry `naming` names; 0 when there is none.
-int SubmenuOf(int parent, int naming) {
-  for (int m = 1; m <= gStore.menuCount; ++m) {
-    if (MenuAt(m).namingEntry == naming && MenuAt(m).parentMenu == parent) return m;
-  }
-  return 0;
-}
-
 // The first selection below `menu`, through the first item of each submenu on the way.
 int FirstSelectionBelow(int menu) {
   for (int steps = 0; menu != 0 && steps < kMaxMenus; ++steps) {

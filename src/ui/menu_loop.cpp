@@ -92,11 +92,7 @@ Key WaitForMenuKey(long long deadline_ms) {
     if (gSettings.mouseFlag != 0) MouseToKey(key);
     if (key.IsNone()) key = console.PollKey();
     // A resize is laid out before a key that came after it acts.
-    if (console.TakeResize()) {
-      FollowConsoleSize(console, deadline_ms);
-      console.Flush();
-      if (key.IsNone()) continue;
-    }
+    if (FollowAnyResize(console, deadline_ms) && key.IsNone()) continue;
     if (!key.IsNone()) return key;
     if (gSettings.mouseFlag != 0 && !polledAgain) {
       polledAgain = true;
@@ -239,11 +235,7 @@ void Beep() { TheConsole().Tone(300, 0.4); }
 void OpenSubmenu() {
   int parent = gStore.currentMenu;
   int value = HighlightedValue();
-  int found = 0;
-  for (int m = 1; m <= gStore.menuCount; ++m) {
-    const Menu& menu = gStore.menus[m];
-    if (menu.namingEntry == value && menu.parentMenu == parent) found = m;
-  }
+  const int found = SubmenuOf(parent, value);
   if (found == 0) {
     // Only a broken tree gets here; opening the same menu again would stack
     // a window that matches no item.
