@@ -15,7 +15,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from pty_driver import Session, exit_status  # noqa: E402
+from pty_driver import Session, run_tests  # noqa: E402
 
 BINARY = None
 EXPECTED = os.path.join(os.path.dirname(os.path.abspath(__file__)), "expected")
@@ -93,12 +93,5 @@ class AdminTest(unittest.TestCase):
         self.assertEqual(done.returncode, 1, "no terminal: the menu cannot run")
 
 
-def main():
-    global BINARY
-    BINARY = os.path.abspath(sys.argv[1])
-    program = unittest.main(argv=[sys.argv[0]] + sys.argv[2:], exit=False)
-    sys.exit(exit_status(program.result))
-
-
 if __name__ == "__main__":
-    main()
+    run_tests(globals())

@@ -26,7 +26,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from pty_driver import Session, exit_status  # noqa: E402
+from pty_driver import Session, run_tests  # noqa: E402
 
 BINARY = None
 
@@ -131,12 +131,5 @@ class FewDescriptorsTest(unittest.TestCase):
         self.assertIn("written", outcomes.values(), outcomes)
 
 
-def main():
-    global BINARY
-    BINARY = os.path.abspath(sys.argv[1])
-    program = unittest.main(argv=[sys.argv[0]] + sys.argv[2:], exit=False)
-    sys.exit(exit_status(program.result))
-
-
 if __name__ == "__main__":
-    main()
+    run_tests(globals())

@@ -16,7 +16,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from pty_driver import Session, exit_status  # noqa: E402
+from pty_driver import Session, run_tests  # noqa: E402
 
 BINARY = None
 
@@ -259,12 +259,5 @@ class EndMessageTest(LiveScreen):
                 self.assertEqual((cell.fg, cell.bg), ("default", "default"))
 
 
-def main():
-    global BINARY
-    BINARY = os.path.abspath(sys.argv[1])
-    program = unittest.main(argv=[sys.argv[0]] + sys.argv[2:], exit=False)
-    sys.exit(exit_status(program.result))
-
-
 if __name__ == "__main__":
-    main()
+    run_tests(globals())

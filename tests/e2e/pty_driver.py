@@ -421,3 +421,14 @@ def exit_status(result):
     if not result.testsRun or len(result.skipped) == result.testsRun:
         return 77
     return 0
+
+
+def run_tests(namespace):
+    """Runs a test script's tests: the first argument names the program under
+    test, which becomes the script's BINARY (in `namespace`, its globals); the
+    rest go to unittest. Exits with exit_status."""
+    import unittest
+    namespace["BINARY"] = os.path.abspath(sys.argv[1])
+    program = unittest.main(module=namespace["__name__"], argv=[sys.argv[0]] + sys.argv[2:], exit=False)
+    sys.exit(exit_status(program.result))
+

@@ -22,7 +22,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import pty_driver  # noqa: E402
-from pty_driver import Session, Timeout, exit_status  # noqa: E402
+from pty_driver import Session, Timeout, run_tests  # noqa: E402
 
 BINARY = None
 
@@ -593,12 +593,5 @@ class WheelTest(E2E):
         self.assertEqual(s.exit_code(), 0)
 
 
-def main():
-    global BINARY
-    BINARY = os.path.abspath(sys.argv[1])
-    program = unittest.main(argv=[sys.argv[0]] + sys.argv[2:], exit=False)
-    sys.exit(exit_status(program.result))
-
-
 if __name__ == "__main__":
-    main()
+    run_tests(globals())
