@@ -54,15 +54,20 @@ TerminalGlyph TerminalConsole::GlyphAt(int row, int column) const {
   return TerminalGlyphOf(CellAt(row, column).unit, left, right, utf8_);
 }
 
+SentCell TerminalConsole::PrepareByteGlyph(unsigned char byte) const {
+  const char unit = static_cast<char>(byte);
+  return SentCell(output_.Prepare(TerminalGlyphOf(std::string_view(&unit, 1), {}, {}, utf8_)));
+}
+
 GridCell TerminalConsole::BlankCell() const {
   return GridCell{CellUnit(" "), static_cast<std::uint8_t>(fg_), static_cast<std::uint8_t>(bg_),
-                  WithLook(byte_glyphs_[' '], LookOf(fg_, bg_))};
+                  WithLook(ByteGlyph(' '), LookOf(fg_, bg_))};
 }
 
 void TerminalConsole::Draw(int row, int column) {
   const GridCell& cell = CellAt(row, column);
   const std::uint32_t glyph =
-      cell.unit.IsByte() ? byte_glyphs_[cell.unit.Byte()].glyph : output_.Prepare(GlyphAt(row, column));
+      cell.unit.IsByte() ? ByteGlyph(cell.unit.Byte()).glyph : output_.Prepare(GlyphAt(row, column));
   grid_.SetSent(row - 1, column - 1, SentCell{glyph, LookOf(cell.fg, cell.bg)});
   dirty_ = true;
 }
@@ -135,7 +140,7 @@ void TerminalConsole::Write(const DisplayText& shown) {
       cell.unit.assign(std::string_view(&text[static_cast<size_t>(i)], 1));
       cell.fg = fg;
       cell.bg = bg;
-      const SentCell sent = WithLook(byte_glyphs_[byte], look);
+      const SentCell sent = WithLook(ByteGlyph(byte), look);
       changed = changed || !(cell.sent == sent);
       cell.sent = sent;
     }
@@ -150,7 +155,7 @@ void TerminalConsole::Write(const DisplayText& shown) {
         cell.fg = static_cast<unsigned char>(fg_);
         cell.bg = static_cast<unsigned char>(bg_);
         if (cell.unit.IsByte()) {
-          grid_.SetSent(row_ - 1, column_ - 1, WithLook(byte_glyphs_[cell.unit.Byte()], look));
+          grid_.SetSent(row_ - 1, column_ - 1, WithLook(ByteGlyph(cell.unit.Byte()), look));
         } else {
           unicode = true;
         }

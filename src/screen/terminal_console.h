@@ -109,6 +109,13 @@ class TerminalConsole : public Console, public MouseDriver {
   std::uint32_t LookOf(int foreground, int background) const {
     return foreground == kTerminalColours ? 0 : output_.LookFor(foreground, background);  // look 0: CellLook{}
   }
+  // What the output sends for `byte`, in look 0.
+  SentCell ByteGlyph(unsigned char byte) const {
+    SentCell& glyph = byte_glyphs_[byte];
+    if (glyph.width == kUnprepared) [[unlikely]] glyph = PrepareByteGlyph(byte);
+    return glyph;
+  }
+  SentCell PrepareByteGlyph(unsigned char byte) const;
   // Works out what the cell sends, from its unit and its neighbours'.
   void Draw(int row, int column);
   // `place_cursor`: the frame ends with the terminal's cursor on the
@@ -147,8 +154,10 @@ class TerminalConsole : public Console, public MouseDriver {
   bool any_character_ = false;  // text entry: characters beyond code page 437 are keys
   TerminalOutput output_;
   // What the output sends for each one-byte unit (a code page 437
-  // character), prepared once: most cells hold one.
-  std::array<SentCell, 256> byte_glyphs_;  // each byte's glyph with its width, in look 0
+  // character), prepared at its first use: most cells hold one, and a run
+  // meets few of the 256.
+  mutable std::array<SentCell, 256> byte_glyphs_;  // each byte's glyph with its width, in look 0
+  static constexpr std::uint32_t kUnprepared = 3;  // in the width: no glyph has 3 columns
   std::string pending_;           // input bytes not decoded yet
   long long pending_since_ms_ = 0;
   bool mouse_news_ = false;  // a mouse report came in since the last wait

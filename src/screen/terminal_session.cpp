@@ -340,11 +340,7 @@ TerminalConsole::TerminalConsole() {
   columns_ = g_columns;
   output_.Start(colour_mode_);
   output_.SetSize(g_lines, g_columns);
-  for (int code = 0; code < 256; ++code) {
-    const char byte = static_cast<char>(code);
-    byte_glyphs_[static_cast<size_t>(code)] =
-        SentCell(output_.Prepare(TerminalGlyphOf(std::string_view(&byte, 1), {}, {}, utf8_)));
-  }
+  byte_glyphs_.fill(SentCell(0, 0, kUnprepared));
   mouse_.SetBounds(rows_, columns_);
   ComposeRestore();
   grid_.Reset(rows_, columns_, BlankCell());
