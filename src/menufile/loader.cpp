@@ -279,7 +279,8 @@ bool ReadMenuLine(const std::string& raw, MenuFileReading& reading) {
     if (Checking()) CheckCommandLine(raw, reading.encoding, InCopiedBlock(reading));
     return true;
   }
-  std::string line = PrepareMenuLine(raw);
+  std::string prepared;
+  const std::string& line = PreparedMenuLine(raw, prepared);
   const TextEncoding encoding = LineEncoding(raw, line, reading.encoding);
   const std::string upper_start = UpperCase(std::string_view(line).substr(0, 6));  // its first six letters tell
   if (EndsChosenBlock(upper_start)) CloseBlock(block);

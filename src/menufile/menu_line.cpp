@@ -60,6 +60,14 @@ std::string PrepareMenuLine(const std::string& raw) {
   return line;
 }
 
+const std::string& PreparedMenuLine(const std::string& raw, std::string& prepared) {
+  // Most lines have no blank at either end and nothing to expand.
+  const bool trimmed = raw.empty() || (raw.front() != ' ' && raw.back() != ' ');
+  if (trimmed && (raw.empty() || raw[0] != '*' || raw.find('%') == std::string::npos)) return raw;
+  prepared = PrepareMenuLine(raw);
+  return prepared;
+}
+
 LineKind ClassifyLine(const std::string& line) {
   if (line.empty() || line[0] != '*') return LineKind::kCommand;
   if (line.size() >= 2 && line[1] == '\\') return LineKind::kSelection;
@@ -76,10 +84,14 @@ size_t DirectiveSeparator(const std::string& line) {
   return separator;
 }
 
-std::string DirectiveArgument(const std::string& line) {
-  size_t separator = DirectiveSeparator(line);
+std::string DirectiveArgument(const std::string& line) { return std::string(DirectiveArgumentView(line)); }
+
+std::string_view DirectiveArgumentView(const std::string& line) {
+  const size_t separator = DirectiveSeparator(line);
   if (separator == std::string::npos) return line;
-  return TrimLeft(std::string_view(line).substr(separator + 1));
+  const std::string_view after = std::string_view(line).substr(separator + 1);
+  const size_t start = after.find_first_not_of(' ');
+  return start == std::string_view::npos ? std::string_view() : after.substr(start);
 }
 
 int FunctionKeyNumber(const std::string& line, bool* rounded) {
@@ -256,7 +268,7 @@ int BindFunctionKey(const std::string& line, TextEncoding encoding) {
                                         NameToDisplay(earlier) + ":" + DecimalText(key.line));
   }
   key.label =
-      DirectiveSeparator(line) == std::string::npos ? DisplayText() : ToDisplayText(DirectiveArgument(line), encoding);
+      DirectiveSeparator(line) == std::string::npos ? DisplayText() : ToDisplayText(DirectiveArgumentView(line), encoding);
   key.definingLine = line;
   key.fileIndex = gStore.currentFile;
   key.line = TheFindings().line;
@@ -338,7 +350,7 @@ DirectiveEffect ApplyDirectiveLine(const std::string& line, TextEncoding encodin
     CurrentFile().endFlag = true;
   } else if (keyword == "NOT" || keyword == "COM") {
     // Before any selection this lands in entry 0, where it is never shown.
-    DisplayText note = ToDisplayText(DirectiveArgument(line), encoding);
+    DisplayText note = ToDisplayText(DirectiveArgumentView(line), encoding);
     if (note.Columns() > kNoteLimit) {  // most notes fit and stay as they are
       DisplayText kept = note.FirstColumns(kNoteLimit);
       if (kept != note) {
@@ -354,7 +366,7 @@ DirectiveEffect ApplyDirectiveLine(const std::string& line, TextEncoding encodin
   } else if (keyword == "EXI") {
     gSettings.exitMessage = DirectiveSeparator(line) == std::string::npos
                                 ? DisplayText()
-                                : ToDisplayText(DirectiveArgument(line), encoding);
+                                : ToDisplayText(DirectiveArgumentView(line), encoding);
   } else if (keyword == "FKE") {
     effect.boundKey = BindFunctionKey(line, encoding);
   } else if (keyword == "LIN" || keyword == "JOI") {
@@ -383,7 +395,7 @@ DirectiveEffect ApplyDirectiveLine(const std::string& line, TextEncoding encodin
       CheckOutputName(CurrentFile().outputName);
     }
   } else if (keyword == "TIT") {
-    gSettings.title = ToDisplayText(DirectiveArgument(line), encoding);
+    gSettings.title = ToDisplayText(DirectiveArgumentView(line), encoding);
     gSettings.titleFile = TheFindings().file;
     gSettings.titleLine = TheFindings().line;
   } else {

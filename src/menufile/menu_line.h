@@ -24,6 +24,9 @@ std::string ExpandLineReferences(const std::string& line);
 /// A raw file line as the loader sees it: trimmed, and with its references
 /// expanded when it begins with "*". The batch writer compares lines by it.
 std::string PrepareMenuLine(const std::string& raw);
+/// The same line, without a copy where preparing changes nothing: `raw`
+/// itself, or `prepared` filled with the prepared line.
+const std::string& PreparedMenuLine(const std::string& raw, std::string& prepared);
 
 /// The kind of a trimmed line: command (no leading "*"), selection ("*\")
 /// or directive (any other asterisk line).
@@ -39,6 +42,8 @@ size_t DirectiveSeparator(const std::string& line);
 /// A directive's argument: the text after the separator, leading blanks
 /// removed; the whole line when it has no separator.
 std::string DirectiveArgument(const std::string& line);
+/// The same argument as a view into `line`.
+std::string_view DirectiveArgumentView(const std::string& line);
 
 /// The key number of a function-key line (columns 6 up to the separator,
 /// read as a decimal, rounded half to even); 0 when it holds no number.
