@@ -64,17 +64,24 @@ def run_under_callgrind(binary, menus, directory, rows, cols, out):
         session.close()
 
 
-def executed_functions(profile, binary):
-    """The mangled names of the program's own functions that ran."""
+def defined_functions(binary):
+    """The names of the functions the program itself defines."""
+    listing = subprocess.run(["nm", "--defined-only", binary], capture_output=True, text=True, check=True).stdout
+    return {fields[2] for fields in (line.split() for line in listing.splitlines())
+            if len(fields) == 3 and fields[1] in "tTwW"}
+
+
+def executed_functions(profile, binary, defined):
+    """The mangled names of the program's own functions that ran. Callgrind
+    names no object for the functions that an earlier order already moved
+    out of .text, so the names are held against the program's own instead."""
     listing = subprocess.run(["callgrind_annotate", "--threshold=100", profile],
                              capture_output=True, text=True, check=True).stdout
     names = set()
     pattern = re.compile(r"^\s*[\d,]+ \([^)]*\)\s+\S*?:(\S+?)(?:'\d+)? \[(.*)\]$")
     for line in listing.splitlines():
         match = pattern.match(line)
-        # Code that callgrind knows by its address only (the PLT) has no section of its own.
-        if match and os.path.realpath(match.group(2)) == os.path.realpath(binary) \
-                and not match.group(1).startswith("0x") and "(" not in match.group(1):
+        if match and match.group(2) in ("???", binary) and match.group(1) in defined:
             names.add(match.group(1))
     return names
 
@@ -94,13 +101,14 @@ def main():
     args = parser.parse_args()
     binary = os.path.abspath(args.binary)
     names = set()
+    defined = defined_functions(binary)
     with tempfile.TemporaryDirectory() as directory:
         ten = screen_bench.write_menus_10(directory)
         set_700 = screen_bench.write_menus_700(directory)
         for number, (menus, rows, cols) in enumerate(((ten, 25, 80), (ten, 100, 300), (set_700, 25, 80))):
             profile = os.path.join(directory, "profile.%d" % number)
             run_under_callgrind(binary, menus, directory, rows, cols, profile)
-            names |= executed_functions(profile, binary)
+            names |= executed_functions(profile, binary, defined)
     if not names:
         sys.exit("startup_order: callgrind named no function of %s" % binary)
     with open(args.output, "w") as script:
