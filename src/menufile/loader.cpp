@@ -249,7 +249,7 @@ bool InCopiedBlock(const MenuFileReading& reading) { return !reading.block.what.
 
 // Every asterisk line ends a prologue or an epilogue; the first line that
 // begins with "*BEG" ("*END") starts the one the batch writer copies.
-void FollowMarkedBlocks(const std::string& upper_start, MenuFileReading& reading) {
+void FollowMarkedBlocks(std::string_view upper_start, MenuFileReading& reading) {
   reading.inMarkedBlock = false;
   if (StartsWith(upper_start, "*BEG") && !reading.prologueSeen) {
     reading.prologueSeen = reading.inMarkedBlock = true;
@@ -282,7 +282,14 @@ bool ReadMenuLine(const std::string& raw, MenuFileReading& reading) {
   std::string prepared;
   const std::string& line = PreparedMenuLine(raw, prepared);
   const TextEncoding encoding = LineEncoding(raw, line, reading.encoding);
-  const std::string upper_start = UpperCase(std::string_view(line).substr(0, 6));  // its first six letters tell
+  // Its first six letters, in capitals, tell what it ends and opens.
+  char upper_bytes[6];
+  const size_t upper_size = std::min<size_t>(line.size(), sizeof upper_bytes);
+  for (size_t at = 0; at < upper_size; ++at) {
+    const char c = line[at];
+    upper_bytes[at] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  const std::string_view upper_start(upper_bytes, upper_size);
   if (EndsChosenBlock(upper_start)) CloseBlock(block);
   const LineKind kind = ClassifyLine(line);
   if (kind != LineKind::kCommand) FollowMarkedBlocks(upper_start, reading);

@@ -75,7 +75,12 @@ LineKind ClassifyLine(const std::string& line) {
 }
 
 std::string DirectiveKeyword(const std::string& line) {
-  return line.size() <= 1 ? std::string() : UpperCase(line.substr(1, 3));
+  if (line.size() <= 1) return std::string();
+  std::string keyword(std::string_view(line).substr(1, 3));  // upper-cased in place: one copy
+  for (char& c : keyword) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return keyword;
 }
 
 size_t DirectiveSeparator(const std::string& line) {
@@ -129,8 +134,7 @@ int FunctionKeyNumber(const std::string& line, bool* rounded) {
   return static_cast<int>(number);
 }
 
-bool EndsChosenBlock(const std::string& upper) {
-  const std::string_view start = upper;
+bool EndsChosenBlock(std::string_view start) {
   return start.starts_with("*\\") || start.starts_with("*F") || start.starts_with("*END") ||
          start.starts_with("*BEGIN");
 }
@@ -185,6 +189,7 @@ std::string CutOutputName(const std::string& argument, bool& append) {
 TextEncoding LineEncoding(const std::string& raw, const std::string& line, TextEncoding file_encoding) {
   if (file_encoding == TextEncoding::kUtf8) return file_encoding;
   if (HoldsHighByte(raw)) return file_encoding;
+  if (&line == &raw) return file_encoding;  // read in place: the same bytes
   // A line of ASCII alone (most lines: nothing expanded into them) is no
   // UTF-8 text with a character above 127, so the check would say no.
   if (!HoldsHighByte(line)) return file_encoding;

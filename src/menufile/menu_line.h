@@ -53,7 +53,7 @@ int FunctionKeyNumber(const std::string& line, bool* rounded = nullptr);
 
 /// True for an upper-cased, trimmed line that ends a selection or function-key
 /// block: one that begins with "*\", "*F", "*END" or "*BEGIN".
-bool EndsChosenBlock(const std::string& upper);
+bool EndsChosenBlock(std::string_view upper);
 
 /// The output name made from an output-name argument (already upper-cased):
 /// "/APP" sets `append` and is dropped, the text is cut at its first blank,
