@@ -27,10 +27,6 @@ std::string UpperCase(std::string_view text) {
   return result;
 }
 
-bool StartsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
 bool HoldsControlByte(std::string_view text) {
   for (char c : text) {
     if (IsControlByte(c)) return true;

@@ -15,8 +15,9 @@ std::string TrimRight(std::string_view text);
 std::string Trim(std::string_view text);
 /// Turns the letters a to z into capitals; every other byte stays.
 std::string UpperCase(std::string_view text);
-/// True when `text` begins with `prefix`, bytewise.
-bool StartsWith(std::string_view text, std::string_view prefix);
+/// True when `text` begins with `prefix`, bytewise. Inline: the loader asks it
+/// of every asterisk line, mostly with a short constant prefix.
+inline bool StartsWith(std::string_view text, std::string_view prefix) { return text.starts_with(prefix); }
 /// True for a control byte: one below 32, or 127.
 inline bool IsControlByte(char c) { return static_cast<unsigned char>(c) < 32 || c == 127; }
 /// True when `text` holds a control byte.
