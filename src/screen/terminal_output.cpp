@@ -99,29 +99,45 @@ bool Flag(const char* name) { return tigetflag(name) > 0; }
 
 }  // namespace
 
-bool FormatCommonForm(const char* capability, int a, int b, std::string& text) {
-  // The forms that almost every terminal's entry uses for its moves and its
-  // repeat, as terminfo writes them; tiparm gives the same bytes for them,
-  // at a hundred times the cost.
-  struct Form {
-    const char* capability;
-    char final;
-    int parameters;  // 1: a; 2: a;b
-    int add;         // %i: 1 added to each parameter
-  };
-  static constexpr Form kForms[] = {
-      {"\x1b[%i%p1%d;%p2%dH", 'H', 2, 1}, {"\x1b[%i%p1%dd", 'd', 1, 1}, {"\x1b[%i%p1%dG", 'G', 1, 1},
-      {"\x1b[%p1%dC", 'C', 1, 0},         {"\x1b[%p1%dD", 'D', 1, 0},   {"\x1b[%p1%dA", 'A', 1, 0},
-      {"\x1b[%p1%dB", 'B', 1, 0},
-  };
-  if (capability == nullptr) return false;
+namespace {
+
+// The forms that almost every terminal's entry uses for its moves and its
+// repeat, as terminfo writes them; tiparm gives the same bytes for them, at
+// a hundred times the cost.
+struct CommonForm {
+  const char* capability;
+  char final;
+  int parameters;  // 1: a; 2: a;b
+  int add;         // %i: 1 added to each parameter
+};
+constexpr CommonForm kCommonForms[] = {
+    {"\x1b[%i%p1%d;%p2%dH", 'H', 2, 1}, {"\x1b[%i%p1%dd", 'd', 1, 1}, {"\x1b[%i%p1%dG", 'G', 1, 1},
+    {"\x1b[%p1%dC", 'C', 1, 0},         {"\x1b[%p1%dD", 'D', 1, 0},   {"\x1b[%p1%dA", 'A', 1, 0},
+    {"\x1b[%p1%dB", 'B', 1, 0},
+};
+constexpr int kRepeatForm = std::size(kCommonForms);  // the repeat's form: its character, then the count
+constexpr int kNoCommonForm = -1;
+
+// Which common form `capability` is written in; kNoCommonForm for any other.
+int CommonFormOf(const char* capability) {
+  if (capability == nullptr) return kNoCommonForm;
+  if (std::strcmp(capability, "%p1%c\x1b[%p2%{1}%-%db") == 0) return kRepeatForm;
+  for (int form = 0; form < kRepeatForm; ++form) {
+    if (std::strcmp(capability, kCommonForms[form].capability) == 0) return form;
+  }
+  return kNoCommonForm;
+}
+
+// Formats `a` and `b` in common form `form`; false where tiparm must (a
+// repeat of the character 0 or above 255).
+bool FormatInForm(int form, int a, int b, std::string& text) {
   auto number = [&text](int value) {
     char digits[12];
     const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
     text.append(digits, end);
   };
-  if (std::strcmp(capability, "%p1%c\x1b[%p2%{1}%-%db") == 0) {  // rep
-    if (a <= 0 || a > 255) return false;                         // %c of 0 is no character
+  if (form == kRepeatForm) {
+    if (a <= 0 || a > 255) return false;  // %c of 0 is no character
     text.clear();
     text.push_back(static_cast<char>(a));
     text += "\x1b[";
@@ -129,18 +145,22 @@ bool FormatCommonForm(const char* capability, int a, int b, std::string& text) {
     text.push_back('b');
     return true;
   }
-  for (const Form& form : kForms) {
-    if (std::strcmp(capability, form.capability) != 0) continue;
-    text = "\x1b[";
-    number(a + form.add);
-    if (form.parameters == 2) {
-      text.push_back(';');
-      number(b + form.add);
-    }
-    text.push_back(form.final);
-    return true;
+  const CommonForm& common = kCommonForms[form];
+  text = "\x1b[";
+  number(a + common.add);
+  if (common.parameters == 2) {
+    text.push_back(';');
+    number(b + common.add);
   }
-  return false;
+  text.push_back(common.final);
+  return true;
+}
+
+}  // namespace
+
+bool FormatCommonForm(const char* capability, int a, int b, std::string& text) {
+  const int form = CommonFormOf(capability);
+  return form != kNoCommonForm && FormatInForm(form, a, b, text);
 }
 
 namespace {
@@ -188,24 +208,36 @@ char AsciiStandIn(char letter) {
 // A capability's text for its parameters, formatted once. One that reads
 // a static variable (%g with A to Z) may give another text each time and
 // is formatted at each use.
+TerminalOutput::KnownForm TerminalOutput::FormOf(const char* capability) const {
+  for (const KnownForm& known : forms_) {
+    if (known.capability == capability && capability != nullptr) return known;
+  }
+  KnownForm known{capability, CommonFormOf(capability), false};
+  // One that reads a static variable (%gA) gives other bytes at another time.
+  for (const char* at = capability; at != nullptr && (at = std::strstr(at, "%g")) != nullptr; at += 2) {
+    known.readsStatic = known.readsStatic || (at[2] >= 'A' && at[2] <= 'Z');
+  }
+  forms_[next_form_++ % forms_.size()] = known;
+  return known;
+}
+
 std::string TerminalOutput::Parameterised(const char* capability, int a, int b) const {
   const auto key = reinterpret_cast<std::uintptr_t>(capability);
   Formatted& slot =
       formatted_[(key * 31 + static_cast<unsigned>(a) * 131 + static_cast<unsigned>(b)) % formatted_.size()];
   if (slot.capability == capability && slot.a == a && slot.b == b && capability != nullptr) return slot.text;
   slot.capability = nullptr;
-  slot.text = Format(capability, a, b);
-  bool reads_static = false;
-  for (const char* at = capability; at != nullptr && (at = std::strstr(at, "%g")) != nullptr; at += 2) {
-    reads_static = reads_static || (at[2] >= 'A' && at[2] <= 'Z');
-  }
-  if (!reads_static) slot.capability = capability, slot.a = a, slot.b = b;
+  // What each capability is written in is found once, not at each number formatted.
+  const KnownForm known = FormOf(capability);
+  if (known.form == kNoCommonForm || !FormatInForm(known.form, a, b, slot.text)) slot.text = Format(capability, a, b);
+  if (!known.readsStatic) slot.capability = capability, slot.a = a, slot.b = b;
   return slot.text;
 }
 
 void TerminalOutput::Start(ColourMode mode) {
   mode_ = mode;
   formatted_.fill(Formatted{});  // the capabilities are another terminal's now
+  forms_.fill(KnownForm{});
   for (int foreground = 0; foreground < 16; ++foreground) {
     for (int background = 0; background < 8; ++background)
       looks_[foreground][background] = static_cast<std::uint16_t>(LookNumber(LookOf(foreground, background)));

@@ -151,6 +151,17 @@ class TerminalOutput {
     std::string text;
   };
   mutable std::array<Formatted, 256> formatted_;
+  // What each capability formatted is written in, by its address, for the
+  // terminal set up (Start forgets them): its common form (or none), and
+  // whether it reads a static variable, which keeps it out of formatted_.
+  struct KnownForm {
+    const char* capability = nullptr;
+    int form = -1;
+    bool readsStatic = false;
+  };
+  mutable std::array<KnownForm, 16> forms_{};
+  mutable std::size_t next_form_ = 0;
+  KnownForm FormOf(const char* capability) const;
   size_t rendition_end_ = std::string::npos;  // out_ ends with an SGR sequence when its size is this
 
   // Capabilities; empty when the terminal lacks them.
