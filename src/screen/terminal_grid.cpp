@@ -61,7 +61,11 @@ void GrowGlyphSlots() {
     SlotOf(grid_tables::glyphs[number]) = static_cast<std::uint32_t>(number + 1);
   }
 }
+
 std::size_t gLookCount = 1;  // looks[0] is the terminal's own colours
+// The looks' places in a hash of them, each its number + 1; 0 is empty.
+// Twice the most looks, so that a probe always ends at an empty slot.
+std::uint16_t gLookSlots[2 * (SentCell::kMostLook + 1)];
 
 }  // namespace
 
@@ -115,11 +119,19 @@ std::uint32_t GlyphNumber(const SentGlyph& glyph) {
 }
 
 std::uint32_t LookNumber(const CellLook& look) {
-  for (std::size_t at = 0; at < gLookCount; ++at) {
-    if (grid_tables::looks[at] == look) return static_cast<std::uint32_t>(at);
+  // Found by a hash of the look as one number: the start-up looks up all
+  // 128 colour pairs.
+  static_assert(std::has_unique_object_representations_v<CellLook>);
+  const auto key = std::bit_cast<std::uint32_t>(look);
+  if (key == std::bit_cast<std::uint32_t>(CellLook{})) return 0;
+  std::size_t at = (key * 2654435761u) >> 21 & (std::size(gLookSlots) - 1);
+  for (; gLookSlots[at] != 0; at = (at + 1) & (std::size(gLookSlots) - 1)) {
+    const std::uint32_t number = gLookSlots[at] - 1u;
+    if (std::bit_cast<std::uint32_t>(grid_tables::looks[number]) == key) return number;
   }
   if (gLookCount > SentCell::kMostLook) return 0;
   grid_tables::looks[gLookCount] = look;
+  gLookSlots[at] = static_cast<std::uint16_t>(gLookCount + 1);
   return static_cast<std::uint32_t>(gLookCount++);
 }
 
