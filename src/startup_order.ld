@@ -149,7 +149,7 @@ SECTIONS
     *(.text._ZN8quendril15TerminalConsole10SetColoursEii .text.startup._ZN8quendril15TerminalConsole10SetColoursEii .text.hot._ZN8quendril15TerminalConsole10SetColoursEii)
     *(.text._ZN8quendril15TerminalConsole10ShowCursorEb .text.startup._ZN8quendril15TerminalConsole10ShowCursorEb .text.hot._ZN8quendril15TerminalConsole10ShowCursorEb)
     *(.text._ZN8quendril15TerminalConsole10TakeResizeEv .text.startup._ZN8quendril15TerminalConsole10TakeResizeEv .text.hot._ZN8quendril15TerminalConsole10TakeResizeEv)
-    *(.text._ZN8quendril15TerminalConsole12ComposeFrameEb.part.0 .text.startup._ZN8quendril15TerminalConsole12ComposeFrameEb.part.0 .text.hot._ZN8quendril15TerminalConsole12ComposeFrameEb.part.0)
+    *(.text._ZN8quendril15TerminalConsole12ComposeFrameEb .text.startup._ZN8quendril15TerminalConsole12ComposeFrameEb .text.hot._ZN8quendril15TerminalConsole12ComposeFrameEb)
     *(.text._ZN8quendril15TerminalConsole12CursorColumnEv .text.startup._ZN8quendril15TerminalConsole12CursorColumnEv .text.hot._ZN8quendril15TerminalConsole12CursorColumnEv)
     *(.text._ZN8quendril15TerminalConsole12WaitForInputEi .text.startup._ZN8quendril15TerminalConsole12WaitForInputEi .text.hot._ZN8quendril15TerminalConsole12WaitForInputEi)
     *(.text._ZN8quendril15TerminalConsole13CheckTerminalERNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE .text.startup._ZN8quendril15TerminalConsole13CheckTerminalERNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE .text.hot._ZN8quendril15TerminalConsole13CheckTerminalERNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE)

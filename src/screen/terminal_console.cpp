@@ -233,7 +233,7 @@ void TerminalConsole::EndFrame() {
 void TerminalConsole::ComposeFrame(bool place_cursor) {
   if (!dirty_ && !(place_cursor && cursor_unplaced_)) return;
   int visibility = 0;
-  const char* shapes = StringCapability("Ss");
+  const char* shapes = cursor_shapes_;
   if (cursor_visible_) visibility = shapes != nullptr || cursor_shape_ != 2 ? 1 : 2;
   int row = std::min(row_, output_.Rows());
   int column = std::min({column_, columns_, output_.Columns()});

@@ -144,6 +144,7 @@ class TerminalConsole : public Console, public MouseDriver {
   int fg_ = 7, bg_ = 0;
   bool cursor_visible_ = true;
   int cursor_shape_ = 0;  // 0 the terminal's own, 2 block, 4 underline
+  const char* cursor_shapes_ = nullptr;  // the terminal's Ss, read at the start; null without it
   int shown_shape_ = 0;
   bool dirty_ = true;
   bool cursor_unplaced_ = false;  // frames went out since the cursor was last placed

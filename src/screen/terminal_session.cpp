@@ -322,7 +322,8 @@ TerminalConsole::TerminalConsole() {
       colour_mode_ = ColourMode::kEight;
     }
   }
-  if (StringCapability("Ss") != nullptr) {
+  cursor_shapes_ = StringCapability("Ss");
+  if (cursor_shapes_ != nullptr) {
     std::string reset = CapabilityText("Se");
     g_shape_normal = reset.empty() ? std::string("\x1b[0 q") : reset;
   }
