@@ -355,6 +355,17 @@ DisplayText DisplayText::FromCp437(std::string_view bytes) {
 
 std::string DisplayText::ToUtf8() const { return DisplayTextToUtf8(units_); }
 
+void DisplayText::ReplaceColumns(int from, const DisplayText& text, int count) {
+  // Where neither holds a unit of more than one byte (a NUL starts each), a
+  // column is a byte: the bytes are replaced where they stand.
+  if (units_.find('\0') == std::string::npos && text.units_.find('\0') == std::string::npos) {
+    units_.replace(static_cast<size_t>(from), static_cast<size_t>(count), text.units_, 0, static_cast<size_t>(count));
+    return;
+  }
+  const int after = Columns() - (from + count);
+  *this = Slice(0, from) + text.Slice(0, count) + Slice(from + count, after);
+}
+
 DisplayText DisplayText::UpperCaseLetters() const {
   std::string upper = units_;
   for (size_t at = 0; at < upper.size(); at += UnitLength(upper, at)) {

@@ -208,6 +208,11 @@ class DisplayText {
     units_.erase(0, from);
     return std::move(*this);
   }
+  /// Puts the first `count` columns of `text` in place of this text's
+  /// columns `from` (0-based) to `from + count - 1`, which it holds; as the
+  /// Slice of what stands before them, then `text.Slice(0, count)`, then the
+  /// Slice of the rest. A row of the screen image changes by it at each write.
+  void ReplaceColumns(int from, const DisplayText& text, int count);
   /// The text with its code-page-437 letters a to z in capitals; a letter
   /// inside a Unicode character stays as it is.
   DisplayText UpperCaseLetters() const;

@@ -34,8 +34,7 @@ void Record(int row, int column, const DisplayText& text) {
   if (have < column - 1 + fits) {
     image += DisplayText::FromCp437(std::string(static_cast<size_t>(column - 1 + fits - have), ' '));
   }
-  const int after = image.Columns() - (column - 1 + fits);
-  image = image.Slice(0, column - 1) + text.Slice(0, fits) + image.Slice(column - 1 + fits, after);
+  image.ReplaceColumns(column - 1, text, fits);
 }
 
 }  // namespace

@@ -231,6 +231,35 @@ TEST(DisplayTextTest, UnitsWalkOneCellAtATime) {
   EXPECT_EQ(text.Slice(1, 2).ToUtf8(), "漢");
 }
 
+// A row of the screen image changes column by column: bytes in place where
+// every unit is one byte, units otherwise, a wide character's two columns
+// taken or left as the slices take them.
+TEST(DisplayTextTest, ReplacedColumnsAreTheSlicesAroundTheNewText) {
+  struct Case {
+    DisplayText row;
+    int from;
+    DisplayText text;
+    int count;
+    std::string shown;
+  } cases[] = {
+      {DisplayText("\xB1\xB1\xB1\xB1\xB1"), 1, DisplayText("AB"), 2, "\u2592AB\u2592\u2592"},
+      {DisplayText("abcde"), 0, DisplayText("XYZ"), 2, "XYcde"},
+      {DisplayText("abcde"), 3, DisplayText("XY"), 2, "abcXY"},
+      {Display("a\u00E9cde"), 2, DisplayText("XY"), 2, "a\u00E9XYe"},
+      {DisplayText("abcde"), 1, Display("\u00E9\u00E8"), 2, "a\u00E9\u00E8de"},
+      {Display("ab\u6F22d"), 1, DisplayText("X"), 1, "aX\u6F22d"},
+  };
+  for (Case& c : cases) {
+    const DisplayText expected =
+        c.row.Slice(0, c.from) + c.text.Slice(0, c.count) + c.row.Slice(c.from + c.count, c.row.Columns() - c.from - c.count);
+    DisplayText row = c.row;
+    row.ReplaceColumns(c.from, c.text, c.count);
+    EXPECT_EQ(row, expected) << c.shown;
+    EXPECT_EQ(row.ToUtf8(), c.shown);
+    EXPECT_EQ(row.Columns(), c.row.Columns());
+  }
+}
+
 TEST(DisplayTextTest, UnitsBetweenSeparatorsAreTextsOfTheirOwn) {
   // A wide character, a letter with a mark and the code-page-437 NUL, each
   // after a "\": the parts between the separators, found bytewise.
