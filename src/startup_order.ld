@@ -101,6 +101,7 @@ SECTIONS
     *(.text._ZN8quendril12_GLOBAL__N_16BoxRowEhRKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEEh .text.startup._ZN8quendril12_GLOBAL__N_16BoxRowEhRKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEEh .text.hot._ZN8quendril12_GLOBAL__N_16BoxRowEhRKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEEh)
     *(.text._ZN8quendril12_GLOBAL__N_16FormatEPKcii .text.startup._ZN8quendril12_GLOBAL__N_16FormatEPKcii .text.hot._ZN8quendril12_GLOBAL__N_16FormatEPKcii)
     *(.text._ZN8quendril12_GLOBAL__N_16NextOfERKNS_8OpenFileEcRm .text.startup._ZN8quendril12_GLOBAL__N_16NextOfERKNS_8OpenFileEcRm .text.hot._ZN8quendril12_GLOBAL__N_16NextOfERKNS_8OpenFileEcRm)
+    *(.text._ZN8quendril12_GLOBAL__N_16RunEndEPKNS_8SentCellEiiS1_ .text.startup._ZN8quendril12_GLOBAL__N_16RunEndEPKNS_8SentCellEiiS1_ .text.hot._ZN8quendril12_GLOBAL__N_16RunEndEPKNS_8SentCellEiiS1_)
     *(.text._ZN8quendril12_GLOBAL__N_16SlotOfERKNS_9SentGlyphE .text.startup._ZN8quendril12_GLOBAL__N_16SlotOfERKNS_9SentGlyphE .text.hot._ZN8quendril12_GLOBAL__N_16SlotOfERKNS_9SentGlyphE)
     *(.text._ZN8quendril12_GLOBAL__N_16ToSinkEi .text.startup._ZN8quendril12_GLOBAL__N_16ToSinkEi .text.hot._ZN8quendril12_GLOBAL__N_16ToSinkEi)
     *(.text._ZN8quendril12_GLOBAL__N_18CursorToEi .text.startup._ZN8quendril12_GLOBAL__N_18CursorToEi .text.hot._ZN8quendril12_GLOBAL__N_18CursorToEi)

@@ -585,6 +585,37 @@ bool TerminalOutput::RowDiffers(int row) {
 // Draws the cells of `row` that differ from what is shown; with `only` (a
 // look's number, not -1), just those that look so. True when it left cells
 // that look otherwise (a corner cell kept back counts as drawn).
+namespace {
+
+// The first of the cells `from` to `to` - 1 where `a` and `b` differ, or
+// `to`; two cells a step, compared as one 64-bit number.
+int FirstDifferingCell(const SentCell* a, const SentCell* b, int from, int to) {
+  for (; from + 2 <= to; from += 2) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a + from, sizeof x);
+    std::memcpy(&y, b + from, sizeof y);
+    if (x != y) return a[from] == b[from] ? from + 1 : from;
+  }
+  return from < to && a[from] == b[from] ? to : from;
+}
+
+// The end of the run of cells equal to `cell` from `from` on, at most `to`;
+// two cells a step.
+int RunEnd(const SentCell* cells, int from, int to, SentCell cell) {
+  SentCell pair[2] = {cell, cell};
+  std::uint64_t both;
+  std::memcpy(&both, pair, sizeof both);
+  for (; from + 2 <= to; from += 2) {
+    std::uint64_t x;
+    std::memcpy(&x, cells + from, sizeof x);
+    if (x != both) break;
+  }
+  while (from < to && cells[from] == cell) ++from;
+  return from;
+}
+
+}  // namespace
+
 bool TerminalOutput::DrawRow(int row, int only) {
   ReadWantedRow(row);
   const SentCell* want = wanted_.data();
@@ -592,8 +623,7 @@ bool TerminalOutput::DrawRow(int row, int only) {
   bool left = false;
   for (int column = 0; column < columns_;) {
     if (want[column] == shown[column]) {
-      ++column;
-      while (column < columns_ && want[column] == shown[column]) ++column;
+      column = FirstDifferingCell(want, shown, column + 1, columns_);
       continue;
     }
     // The right half of a wide character comes with its left half.
@@ -608,8 +638,9 @@ bool TerminalOutput::DrawRow(int row, int only) {
     }
     const SentCell cell = want[column];
     if (only >= 0 && cell.look != static_cast<std::uint32_t>(only)) {
+      // Left for the second pass, with the run of cells equal to it.
       left = true;
-      column += cell.width == 2 ? 2 : 1;
+      column = cell.width == 2 ? column + 2 : RunEnd(want, column + 1, columns_, cell);
       continue;
     }
     if (cell.width == 2) {
@@ -632,8 +663,7 @@ bool TerminalOutput::DrawRow(int row, int only) {
       continue;
     }
     // The run of cells equal to this one, up to the last of them that changes.
-    int end = column + 1;
-    while (end < columns_ && want[end] == cell) ++end;
+    int end = RunEnd(want, column + 1, columns_, cell);
     while (end > column + 1 && shown[end - 1] == cell) --end;
     int count = end - column;
     // The bottom right cell scrolls a terminal that wraps at once: written
