@@ -216,8 +216,10 @@ bool gReportUnanswered = false;
 using OpenBlock = MenuFileReading::Block;
 
 void CloseBlock(OpenBlock& block) {
-  if (!block.what.empty() && !block.hasCommands) {
-    NoteFindingAt(TheFindings().file, block.line, Severity::kWarning, block.what + " has no command lines");
+  if (block.IsOpen() && !block.hasCommands) {
+    const DisplayText what =
+        block.key != 0 ? "F" + DecimalText(block.key) : gStore.selections[static_cast<size_t>(block.selection)].path;
+    NoteFindingAt(TheFindings().file, block.line, Severity::kWarning, what + " has no command lines");
   }
   block = OpenBlock{};
 }
@@ -229,7 +231,7 @@ void SetSelectionPassword(const std::string& line, TextEncoding encoding, const 
   const DisplayText password = ToDisplayText(DirectiveArgument(line), encoding);
   const DisplayText& path = selection.path;
   const int here = TheFindings().line;
-  if (StartsWith(block.what.Units(), "F")) {
+  if (block.key != 0) {
     NoteFinding(Severity::kWarning, "function keys have no password: this one is the password of " + path + " (line " +
                                         DecimalText(selection.line) + ")");
   } else if (password.empty()) {
@@ -245,7 +247,7 @@ void SetSelectionPassword(const std::string& line, TextEncoding encoding, const 
 
 // True when a command line read now is copied by some choice: it lies in a
 // selection's or key's block, the prologue or the epilogue.
-bool InCopiedBlock(const MenuFileReading& reading) { return !reading.block.what.empty() || reading.inMarkedBlock; }
+bool InCopiedBlock(const MenuFileReading& reading) { return reading.block.IsOpen() || reading.inMarkedBlock; }
 
 // Every asterisk line ends a prologue or an epilogue; the first line that
 // begins with "*BEG" ("*END") starts the one the batch writer copies.
@@ -300,7 +302,7 @@ bool ReadMenuLine(const std::string& raw, MenuFileReading& reading) {
       break;
     case LineKind::kSelection:
       ApplySelectionLine(line, encoding);
-      block = OpenBlock{gStore.selections[static_cast<size_t>(gStore.selectionCount)].path, place.line, false};
+      block = OpenBlock{gStore.selectionCount, 0, place.line, false};
       reading.passwordLine = 0;
       reading.noteLine = 0;
       break;
@@ -310,7 +312,7 @@ bool ReadMenuLine(const std::string& raw, MenuFileReading& reading) {
         if (Checking() && (keyword == "NOT" || keyword == "COM")) CheckReplacedNote(reading);
         const DirectiveEffect effect = ApplyDirectiveLine(line, encoding);
         if (effect.reported) gReportUnanswered = true;
-        if (effect.boundKey > 0) block = OpenBlock{"F" + DecimalText(effect.boundKey), place.line, false};
+        if (effect.boundKey > 0) block = OpenBlock{0, effect.boundKey, place.line, false};
       } else if (gStore.selectionCount == reading.countAtOpen) {
         MenuFileEntry& file = FileAt(gStore.currentFile);
         if (file.passwordLine == 0) file.passwordLine = place.line;

@@ -16,9 +16,11 @@ struct MenuFileReading {
   /// The selection or function-key block open, for the finding of a block
   /// without command lines. Blocks end as the batch writer ends them.
   struct Block {
-    DisplayText what;  // the selection's path or the key; empty when none is open
+    int selection = 0;  // the selection whose block is open, by its entry; 0 for none
+    int key = 0;        // the function key whose block is open; 0 for none
     int line = 0;
     bool hasCommands = false;
+    bool IsOpen() const { return selection != 0 || key != 0; }
   };
   int countAtOpen = 0;   // the selection count when the file was opened
   Block block;
