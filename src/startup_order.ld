@@ -120,6 +120,7 @@ SECTIONS
     *(.text._ZN8quendril13RoundHalfEvenEd .text.startup._ZN8quendril13RoundHalfEvenEd .text.hot._ZN8quendril13RoundHalfEvenEd)
     *(.text._ZN8quendril13TextFileEndedEi .text.startup._ZN8quendril13TextFileEndedEi .text.hot._ZN8quendril13TextFileEndedEi)
     *(.text._ZN8quendril13ToDisplayTextESt17basic_string_viewIcSt11char_traitsIcEENS_12TextEncodingE .text.startup._ZN8quendril13ToDisplayTextESt17basic_string_viewIcSt11char_traitsIcEENS_12TextEncodingE .text.hot._ZN8quendril13ToDisplayTextESt17basic_string_viewIcSt11char_traitsIcEENS_12TextEncodingE)
+    *(.text._ZN8quendril14AsciiRunLengthESt17basic_string_viewIcSt11char_traitsIcEE .text.startup._ZN8quendril14AsciiRunLengthESt17basic_string_viewIcSt11char_traitsIcEE .text.hot._ZN8quendril14AsciiRunLengthESt17basic_string_viewIcSt11char_traitsIcEE)
     *(.text._ZN8quendril14CapabilityTextB5cxx11EPKc .text.startup._ZN8quendril14CapabilityTextB5cxx11EPKc .text.hot._ZN8quendril14CapabilityTextB5cxx11EPKc)
     *(.text._ZN8quendril14ChooseEncodingEbRKNS_12EncodingRuleE .text.startup._ZN8quendril14ChooseEncodingEbRKNS_12EncodingRuleE .text.hot._ZN8quendril14ChooseEncodingEbRKNS_12EncodingRuleE)
     *(.text._ZN8quendril14DistrustReasonB5cxx11Ejjj .text.startup._ZN8quendril14DistrustReasonB5cxx11Ejjj .text.hot._ZN8quendril14DistrustReasonB5cxx11Ejjj)

@@ -274,24 +274,8 @@ void Utf8Check::Feed(std::string_view chunk) {
   }
   size_t at = 0;
   while (at < chunk.size()) {
-    // Runs of ASCII pass 32 bytes, then eight bytes at a time.
-    while (at + 32 <= chunk.size()) {
-      std::uint64_t words[4];
-      std::memcpy(words, chunk.data() + at, 32);
-      if (((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080ull) != 0) break;
-      at += 32;
-    }
-    while (at + 8 <= chunk.size()) {
-      std::uint64_t word;
-      std::memcpy(&word, chunk.data() + at, 8);
-      if ((word & 0x8080808080808080ull) != 0) break;
-      at += 8;
-    }
+    at += AsciiRunLength(chunk.substr(at));
     if (at >= chunk.size()) break;
-    if (static_cast<unsigned char>(chunk[at]) < 0x80) {
-      ++at;
-      continue;
-    }
     high_ = true;
     size_t length = 0;
     char32_t cp = DecodeUtf8(chunk, at, length);
@@ -369,8 +353,7 @@ void DisplayText::ReplaceColumns(int from, const DisplayText& text, int count) {
 DisplayText DisplayText::UpperCaseLetters() const {
   std::string upper = units_;
   for (size_t at = 0; at < upper.size(); at += UnitLength(upper, at)) {
-    char& c = upper[at];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    upper[at] = UpperCaseLetter(upper[at]);
   }
   return DisplayText(std::move(upper));
 }

@@ -13,6 +13,7 @@
 #include "core/environment.h"
 #include "core/error_trap.h"
 #include "core/open_files.h"
+#include "core/text.h"
 
 namespace quendril {
 
@@ -20,12 +21,10 @@ namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-char FoldCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool EqualIgnoringCase(const std::string& a, const char* b) {
   size_t i = 0;
   for (; i < a.size(); ++i) {
-    if (b[i] == '\0' || FoldCase(a[i]) != FoldCase(b[i])) return false;
+    if (b[i] == '\0' || UpperCaseLetter(a[i]) != UpperCaseLetter(b[i])) return false;
   }
   return b[i] == '\0';
 }
@@ -99,7 +98,7 @@ std::string ResolveName(const std::string& name, bool creating, int& error, int&
 
   std::string path;  // what is resolved so far; empty for the current directory
   if (drive) {
-    path = LookUpEnvironment(std::string(kDriveVariablePrefix) + FoldCase(name[0]));
+    path = LookUpEnvironment(std::string(kDriveVariablePrefix) + UpperCaseLetter(name[0]));
     if (path.empty() || !IsDirectory(path)) {
       error = kErrPathNotFound;
       return {};

@@ -18,9 +18,8 @@ bool NameMatches(std::string_view entry_name, std::string_view wanted, bool any_
   entry_name = end == std::string_view::npos ? std::string_view() : entry_name.substr(0, end + 1);
   if (entry_name.size() != wanted.size()) return false;
   if (!any_case) return entry_name == wanted;
-  auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
   for (size_t i = 0; i < wanted.size(); ++i) {
-    if (upper(entry_name[i]) != upper(wanted[i])) return false;
+    if (UpperCaseLetter(entry_name[i]) != UpperCaseLetter(wanted[i])) return false;
   }
   return true;
 }

@@ -1,6 +1,9 @@
 // Byte-string helpers: blanks, case, ordering and rounding.
 #include "core/text.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace quendril {
 
 std::string TrimLeft(std::string_view text) {
@@ -21,10 +24,27 @@ std::string Trim(std::string_view text) {
 
 std::string UpperCase(std::string_view text) {
   std::string result(text);
-  for (char& c : result) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : result) c = UpperCaseLetter(c);
   return result;
+}
+
+size_t AsciiRunLength(std::string_view text) {
+  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+  size_t at = 0;
+  while (at + 32 <= text.size()) {
+    std::uint64_t words[4];
+    std::memcpy(words, text.data() + at, sizeof words);
+    if (((words[0] | words[1] | words[2] | words[3]) & kHighs) != 0) break;
+    at += 32;
+  }
+  while (at + 8 <= text.size()) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + at, sizeof word);
+    if ((word & kHighs) != 0) break;
+    at += 8;
+  }
+  while (at < text.size() && static_cast<unsigned char>(text[at]) < 0x80) ++at;
+  return at;
 }
 
 bool HoldsControlByte(std::string_view text) {

@@ -13,8 +13,13 @@ std::string TrimLeft(std::string_view text);
 std::string TrimRight(std::string_view text);
 /// Removes leading and trailing blanks (code 32 only).
 std::string Trim(std::string_view text);
+/// The capital of a letter a to z; every other byte as it is.
+inline char UpperCaseLetter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 /// Turns the letters a to z into capitals; every other byte stays.
 std::string UpperCase(std::string_view text);
+/// How many bytes at the start of `text` are ASCII (below 128); 32 and then
+/// eight bytes a step, for the long runs of it in menu files.
+size_t AsciiRunLength(std::string_view text);
 /// True when `text` begins with `prefix`, bytewise. Inline: the loader asks it
 /// of every asterisk line, mostly with a short constant prefix.
 inline bool StartsWith(std::string_view text, std::string_view prefix) { return text.starts_with(prefix); }

@@ -287,10 +287,7 @@ bool ReadMenuLine(const std::string& raw, MenuFileReading& reading) {
   // Its first six letters, in capitals, tell what it ends and opens.
   char upper_bytes[6];
   const size_t upper_size = std::min<size_t>(line.size(), sizeof upper_bytes);
-  for (size_t at = 0; at < upper_size; ++at) {
-    const char c = line[at];
-    upper_bytes[at] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-  }
+  for (size_t at = 0; at < upper_size; ++at) upper_bytes[at] = UpperCaseLetter(line[at]);
   const std::string_view upper_start(upper_bytes, upper_size);
   if (EndsChosenBlock(upper_start)) CloseBlock(block);
   const LineKind kind = ClassifyLine(line);

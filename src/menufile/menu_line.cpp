@@ -6,8 +6,6 @@
 #include <unistd.h>
 
 #include <cctype>
-#include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <utility>
 
@@ -54,17 +52,19 @@ std::string ExpandLineReferences(const std::string& line) {
 }
 
 std::string PrepareMenuLine(const std::string& raw) {
-  std::string line = Trim(raw);
-  // Without a "%" the expansion gives the line back: no copy is made then.
-  if (!line.empty() && line[0] == '*' && line.find('%') != std::string::npos) line = ExpandLineReferences(line);
-  return line;
+  std::string prepared;
+  const std::string& line = PreparedMenuLine(raw, prepared);
+  return &line == &prepared ? std::move(prepared) : line;
 }
 
 const std::string& PreparedMenuLine(const std::string& raw, std::string& prepared) {
-  // Most lines have no blank at either end and nothing to expand.
+  // Most lines have no blank at either end and nothing to expand: they are
+  // read in place.
   const bool trimmed = raw.empty() || (raw.front() != ' ' && raw.back() != ' ');
-  if (trimmed && (raw.empty() || raw[0] != '*' || raw.find('%') == std::string::npos)) return raw;
-  prepared = PrepareMenuLine(raw);
+  const std::string& line = trimmed ? raw : (prepared = Trim(raw));
+  // Without a "%" the expansion would give the line back.
+  if (line.empty() || line[0] != '*' || line.find('%') == std::string::npos) return line;
+  prepared = ExpandLineReferences(line);  // made whole before it replaces the trimmed line
   return prepared;
 }
 
@@ -75,12 +75,7 @@ LineKind ClassifyLine(const std::string& line) {
 }
 
 std::string DirectiveKeyword(const std::string& line) {
-  if (line.size() <= 1) return std::string();
-  std::string keyword(std::string_view(line).substr(1, 3));  // upper-cased in place: one copy
-  for (char& c : keyword) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return keyword;
+  return line.size() <= 1 ? std::string() : UpperCase(std::string_view(line).substr(1, 3));
 }
 
 size_t DirectiveSeparator(const std::string& line) {
@@ -150,20 +145,8 @@ size_t FindAppendSwitch(const std::string& text) {
   return std::string::npos;
 }
 
-// True when a byte of `text` is above 127; eight bytes a step.
-bool HoldsHighByte(std::string_view text) {
-  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
-  size_t at = 0;
-  for (; at + 8 <= text.size(); at += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, text.data() + at, 8);
-    if ((word & kHighs) != 0) return true;
-  }
-  for (; at < text.size(); ++at) {
-    if (static_cast<unsigned char>(text[at]) > 127) return true;
-  }
-  return false;
-}
+// True when a byte of `text` is above 127.
+bool HoldsHighByte(std::string_view text) { return AsciiRunLength(text) < text.size(); }
 
 }  // namespace
 

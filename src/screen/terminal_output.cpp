@@ -97,10 +97,6 @@ namespace {
 
 bool Flag(const char* name) { return tigetflag(name) > 0; }
 
-}  // namespace
-
-namespace {
-
 // The forms that almost every terminal's entry uses for its moves and its
 // repeat, as terminfo writes them; tiparm gives the same bytes for them, at
 // a hundred times the cost.
@@ -165,11 +161,15 @@ bool FormatCommonForm(const char* capability, int a, int b, std::string& text) {
 
 namespace {
 
+// What tiparm makes of `capability`, padding expanded; empty without it.
+std::string FormatByTiparm(const char* capability, int a, int b) {
+  return capability == nullptr ? std::string() : ExpandPadding(tiparm(capability, a, b));
+}
+
 std::string Format(const char* capability, int a, int b = 0) {
-  if (capability == nullptr) return {};
   std::string text;
   if (FormatCommonForm(capability, a, b, text)) return text;
-  return ExpandPadding(tiparm(capability, a, b));
+  return FormatByTiparm(capability, a, b);
 }
 
 // A `rep` that sends its character first and then a count that does not
@@ -205,9 +205,6 @@ char AsciiStandIn(char letter) {
 
 }  // namespace
 
-// A capability's text for its parameters, formatted once. One that reads
-// a static variable (%g with A to Z) may give another text each time and
-// is formatted at each use.
 TerminalOutput::KnownForm TerminalOutput::FormOf(const char* capability) const {
   for (const KnownForm& known : forms_) {
     if (known.capability == capability && capability != nullptr) return known;
@@ -221,6 +218,9 @@ TerminalOutput::KnownForm TerminalOutput::FormOf(const char* capability) const {
   return known;
 }
 
+// A capability's text for its parameters, formatted once. One that reads
+// a static variable (%g with A to Z) may give another text each time and
+// is formatted at each use.
 std::string TerminalOutput::Parameterised(const char* capability, int a, int b) const {
   const auto key = reinterpret_cast<std::uintptr_t>(capability);
   Formatted& slot =
@@ -229,7 +229,9 @@ std::string TerminalOutput::Parameterised(const char* capability, int a, int b) 
   slot.capability = nullptr;
   // What each capability is written in is found once, not at each number formatted.
   const KnownForm known = FormOf(capability);
-  if (known.form == kNoCommonForm || !FormatInForm(known.form, a, b, slot.text)) slot.text = Format(capability, a, b);
+  if (known.form == kNoCommonForm || !FormatInForm(known.form, a, b, slot.text)) {
+    slot.text = FormatByTiparm(capability, a, b);
+  }
   if (!known.readsStatic) slot.capability = capability, slot.a = a, slot.b = b;
   return slot.text;
 }
@@ -582,9 +584,6 @@ bool TerminalOutput::RowDiffers(int row) {
   return false;
 }
 
-// Draws the cells of `row` that differ from what is shown; with `only` (a
-// look's number, not -1), just those that look so. True when it left cells
-// that look otherwise (a corner cell kept back counts as drawn).
 namespace {
 
 // The first of the cells `from` to `to` - 1 where `a` and `b` differ, or
@@ -616,6 +615,9 @@ int RunEnd(const SentCell* cells, int from, int to, SentCell cell) {
 
 }  // namespace
 
+// Draws the cells of `row` that differ from what is shown; with `only` (a
+// look's number, not -1), just those that look so. True when it left cells
+// that look otherwise (a corner cell kept back counts as drawn).
 bool TerminalOutput::DrawRow(int row, int only) {
   ReadWantedRow(row);
   const SentCell* want = wanted_.data();
