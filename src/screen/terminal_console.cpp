@@ -290,6 +290,30 @@ Key TerminalConsole::PollKey() {
   return {};
 }
 
+// A burst of resizes (a window dragged larger) is taken once, at its last
+// size: after one, further ones are waited for while they keep coming
+// within kSettleMs of each other, for at most kLongestSettleMs in all; only
+// then does the grid change. A resize's signal interrupts the wait and is
+// taken as one more of the burst. Only the wake descriptor is watched, so
+// that keys wait in the input, in order.
+bool TerminalConsole::TakeResize() {
+  static constexpr int kSettleMs = 25;
+  static constexpr int kLongestSettleMs = 250;
+  HandleSignals();
+  if (!resize_pending_) return false;
+  const int wake = WakeDescriptor();
+  const long long until = NowMs() + kLongestSettleMs;
+  for (long long left = kSettleMs; wake >= 0 && left > 0; left = std::min<long long>(kSettleMs, until - NowMs())) {
+    pollfd signal{wake, POLLIN, 0};
+    const int ready = poll(&signal, 1, static_cast<int>(left));
+    if (ready == 0 || (ready < 0 && errno != EINTR)) break;  // quiet: the burst is over
+    HandleSignals();
+  }
+  resize_pending_ = false;
+  FollowTerminalSize(pending_rows_, pending_columns_);
+  return true;
+}
+
 void TerminalConsole::WaitForInput(int timeout_ms) {
   Flush();
   // Mouse reports that the last poll took in are news for the driver's

@@ -6,7 +6,6 @@
 #include "screen/terminal_console.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <term.h>
 #include <termios.h>
@@ -417,27 +416,6 @@ void TerminalConsole::FollowTerminalSize(int height, int width) {
   mouse_.SetBounds(rows_, columns_);
   shown_shape_ = 0;
   ComposeRestore();
-}
-
-// A burst of resizes (a window dragged larger) is taken once, at its last
-// size: after one, further ones are waited for while they keep coming
-// within kSettleMs, for at most kLongestSettleMs; only then does the grid
-// change. Only the wake descriptor is watched, so that keys wait in the
-// input, in order.
-bool TerminalConsole::TakeResize() {
-  static constexpr int kSettleMs = 25;
-  static constexpr int kLongestSettleMs = 250;
-  HandleSignals();
-  if (!resize_pending_) return false;
-  const int wake = WakeDescriptor();
-  for (int waited = 0; wake >= 0 && waited < kLongestSettleMs; waited += kSettleMs) {
-    pollfd signal{wake, POLLIN, 0};
-    if (poll(&signal, 1, kSettleMs) <= 0) break;
-    HandleSignals();
-  }
-  resize_pending_ = false;
-  FollowTerminalSize(pending_rows_, pending_columns_);
-  return true;
 }
 
 void TerminalConsole::SwitchMouseOn() {

@@ -149,13 +149,19 @@ class ResizeTest(LiveScreen):
         s.key("Enter")
         s.wait_ready("Disk")
         seen = len(s.raw)
-        for step in range(40):
-            s.resize(24 + step % 7, 80 + step % 13)
-        s.resize(30, 100)
+        # A resize every 5 ms: faster than the 25 ms of quiet after which the
+        # program takes a burst, slower than it takes a signal in.
+        sizes = [(24 + step % 7, 80 + step % 13) for step in range(30)] + [(30, 100)]
+        moments = s.resize_burst(sizes, every=0.005)
         s.wait_until(lambda: self.laid_out(s, 30, 100), "the menu at the storm's last size")
         s.pump(0.3)
         repaints = s.raw[seen:].count(CLEAR)
-        self.assertLessEqual(repaints, 3, "a storm of 41 resizes drew %d screens" % repaints)
+        # A pause of 20 ms or more in this process (a loaded machine) may end a
+        # burst, and so may every 250 ms it lasts: each may start another.
+        pauses = sum(1 for before, after in zip(moments, moments[1:]) if after - before >= 0.02)
+        allowed = 3 + pauses + int((moments[-1] - moments[0]) / 0.25)
+        self.assertLessEqual(repaints, allowed, "a storm of %d resizes drew %d screens (%d pauses)"
+                             % (len(sizes), repaints, pauses))
         self.assertIn("Disk", s.highlight())
         s.key("Escape", "Escape")
         self.assertEqual(os.waitstatus_to_exitcode(s.wait_exit(timeout=10)), 0)

@@ -212,6 +212,21 @@ class Session:
         fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
         self.screen.resize(rows, cols)
 
+    def resize_burst(self, sizes, every=0.0):
+        """Changes the pty's size to each of `sizes` (rows, cols) in turn, a
+        change each `every` seconds, as a window dragged larger does (the
+        rhythm of the input, not a wait for the program), and the screen's to
+        the last; returns the moment of each change."""
+        moments = []
+        for rows, cols in sizes:
+            if moments and every > 0:
+                time.sleep(max(0.0, moments[-1] + every - time.monotonic()))
+            moments.append(time.monotonic())
+            fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
+        self.rows, self.cols = sizes[-1]
+        self.screen.resize(*sizes[-1])
+        return moments
+
     # --- output ---
     def pump(self, seconds=0.0):
         """Reads what the program wrote for up to `seconds`; returns when idle."""
