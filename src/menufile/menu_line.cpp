@@ -54,7 +54,8 @@ std::string ExpandLineReferences(const std::string& line) {
 std::string PrepareMenuLine(const std::string& raw) {
   std::string prepared;
   const std::string& line = PreparedMenuLine(raw, prepared);
-  return &line == &prepared ? std::move(prepared) : line;
+  if (&line == &prepared) return prepared;  // moved out, not copied
+  return line;
 }
 
 const std::string& PreparedMenuLine(const std::string& raw, std::string& prepared) {
