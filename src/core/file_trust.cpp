@@ -14,13 +14,19 @@ namespace quendril {
 
 namespace {
 
+// The effective user, asked once: the program never changes it.
+uid_t EffectiveUser() {
+  static const uid_t user = geteuid();
+  return user;
+}
+
 // Why the way to `path` may not be trusted: one of its components is a
 // symbolic link of another user (neither this user nor root) in a directory
 // that every user can write and that has the sticky bit, as /tmp. Anyone can
 // put a link there, pointing at any file, one of this user's own too. Empty
 // when no component is such a link.
 std::string PathDistrust(const std::string& path) {
-  const uid_t user = geteuid();
+  const uid_t user = EffectiveUser();
   for (size_t start = path.find_first_not_of('/'); start != std::string::npos;
        start = path.find_first_not_of('/', start)) {
     const size_t end = std::min(path.find('/', start), path.size());
@@ -43,11 +49,11 @@ std::string PathDistrust(const std::string& path) {
 
 }  // namespace
 
-std::string WayDistrust(const std::string& path, int fd) {
+std::string WayDistrust(const std::string& path, const struct stat& opened) {
   std::string reason = PathDistrust(path);
-  struct stat named, opened;
-  if (reason.empty() && (stat(path.c_str(), &named) != 0 || fstat(fd, &opened) != 0 || named.st_dev != opened.st_dev ||
-                         named.st_ino != opened.st_ino)) {
+  struct stat named;
+  if (reason.empty() &&
+      (stat(path.c_str(), &named) != 0 || named.st_dev != opened.st_dev || named.st_ino != opened.st_ino)) {
     reason = "it was replaced while it was being opened";
   }
   return reason;
@@ -65,15 +71,15 @@ std::string MenuFileDistrust(const std::string& name) {
   struct stat info;
   if (error != 0 || stat(path.c_str(), &info) != 0) return {};
   if (std::string reason = PathDistrust(path); !reason.empty()) return reason;
-  return DistrustReason(info.st_uid, info.st_mode, geteuid());
+  return DistrustReason(info.st_uid, info.st_mode, EffectiveUser());
 }
 
 std::string TextFileDistrust(int file) {
   const OpenFile* open = FindOpenFile(file);
-  struct stat info;
-  if (open == nullptr || fstat(open->fd, &info) != 0) return "it cannot be examined";
+  if (open == nullptr || open->mode != FileMode::kInput) return "it cannot be examined";
   if (!open->distrust.empty()) return open->distrust;
-  return DistrustReason(info.st_uid, info.st_mode, geteuid());
+  // The owner and mode of the file that was opened, as the open found them.
+  return DistrustReason(open->info.st_uid, open->info.st_mode, EffectiveUser());
 }
 
 }  // namespace quendril

@@ -3,6 +3,8 @@
 // share. Nothing outside them includes this; callers use their headers.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <climits>
 #include <cstddef>
 #include <memory>
@@ -21,6 +23,7 @@ struct OpenFile {
   int fd = -1;
   FileMode mode = FileMode::kInput;
   std::string name;       // as the program named it, for messages
+  struct stat info {};    // the file as it was opened
   std::string distrust;   // an input: why the way to it at the open may not be trusted
   int pending = -1;       // the slot of an output whose changes are undone unless committed
   std::string temp_path;  // a replacing output: the new file, renamed over final_path
@@ -29,13 +32,15 @@ struct OpenFile {
   size_t start = 0;                // next unread byte in buffer
   size_t end = 0;                  // bytes held in buffer
   bool ended = false;              // end of data, a Ctrl-Z, or a failed read
+  bool whole = false;              // buffer holds the whole file: no read is left to make
   // Where in buffer the next LF, CR and Ctrl-Z stand (kUnknown after a refill).
   size_t next_lf = kUnknown, next_cr = kUnknown, next_ctrl_z = kUnknown;
 };
 
 /// Enters the descriptor `fd`, opened in `mode` for the file the program
-/// calls `name`, in the table; returns its new file number.
-int AddOpenFile(int fd, FileMode mode, const std::string& name);
+/// calls `name` and found at the open as `info` (an input's; an output
+/// needs none), in the table; returns its new file number.
+int AddOpenFile(int fd, FileMode mode, const std::string& name, const struct stat& info = {});
 /// The open file numbered `file` when it is open for input (`for_input`) or
 /// for output (otherwise); nullptr when not.
 OpenFile* FindOpenFile(int file, bool for_input);
@@ -50,11 +55,12 @@ std::string ResolveName(const std::string& name, bool creating, int& error, int&
 /// True when `path` names a directory (the current one when empty).
 bool IsDirectory(const std::string& path);
 
-/// Why the input just opened as `fd` from `path` may not be trusted for the
-/// way to it: another user's symbolic link in a shared directory on the way
-/// (core/file_trust.h), or a name that no longer leads to it, as when a link
-/// was swapped for a file during the open. Empty when it may be trusted.
-std::string WayDistrust(const std::string& path, int fd);
+/// Why the input just opened from `path`, found at the open as `opened`, may
+/// not be trusted for the way to it: another user's symbolic link in a shared
+/// directory on the way (core/file_trust.h), or a name that no longer leads
+/// to it, as when a link was swapped for a file during the open. Empty when
+/// it may be trusted.
+std::string WayDistrust(const std::string& path, const struct stat& opened);
 
 /// Undoes a pending output's changes (core/safe_output.h); the descriptor
 /// stays open. Does nothing for a file that is not pending.

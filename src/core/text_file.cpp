@@ -34,6 +34,10 @@ int next_number = 1;
 bool FillBuffer(OpenFile& file) {
   if (file.start < file.end) return true;
   if (file.ended) return false;
+  if (file.whole) {  // its end was seen when it was read whole
+    file.ended = true;
+    return false;
+  }
   if (!file.buffer) file.buffer.reset(new char[kReadChunk]);  // not zero-filled: read() fills it
   for (;;) {
     ssize_t got = read(file.fd, file.buffer.get(), kReadChunk);
@@ -50,10 +54,11 @@ bool FillBuffer(OpenFile& file) {
   }
 }
 
-// Opens `path`; returns the descriptor or -1 with errno set, and `irregular`
-// set when input was refused for not being a regular file. Non-blocking
-// during the open so that a FIFO cannot hang the program.
-int OpenDescriptor(const std::string& path, FileMode mode, bool& irregular) {
+// Opens `path`; returns the descriptor, with `info` the file it opened, or -1
+// with errno set, and `irregular` set when input was refused for not being a
+// regular file. Non-blocking during the open so that a FIFO cannot hang the
+// program.
+int OpenDescriptor(const std::string& path, FileMode mode, bool& irregular, struct stat& info) {
   int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   switch (mode) {
     case FileMode::kInput: flags |= O_RDONLY; break;
@@ -65,7 +70,6 @@ int OpenDescriptor(const std::string& path, FileMode mode, bool& irregular) {
     fd = open(path.c_str(), flags, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return -1;
-  struct stat info;
   if (fstat(fd, &info) != 0) {
     int saved = errno;
     close(fd);
@@ -163,12 +167,13 @@ size_t CountLineFeeds(const char* begin, const char* end) {
 
 }  // namespace
 
-int AddOpenFile(int fd, FileMode mode, const std::string& name) {
+int AddOpenFile(int fd, FileMode mode, const std::string& name, const struct stat& info) {
   int number = next_number++;
   OpenFile& file = open_files[number];
   file.fd = fd;
   file.mode = mode;
   file.name = name;
+  file.info = info;
   return number;
 }
 
@@ -214,7 +219,8 @@ int OpenTextFile(const std::string& name, FileMode mode, OpenFailure& failure) {
     return 0;
   }
   bool irregular = false;
-  int fd = OpenDescriptor(path, mode, irregular);
+  struct stat info {};
+  int fd = OpenDescriptor(path, mode, irregular, info);
   if (fd < 0) {
     cause = errno;
     // Without a descriptor nothing can be said about the file: it may well exist.
@@ -227,8 +233,8 @@ int OpenTextFile(const std::string& name, FileMode mode, OpenFailure& failure) {
     errno = cause;
     return 0;
   }
-  int number = AddOpenFile(fd, mode, name);
-  if (mode == FileMode::kInput) FindOpenFile(number)->distrust = WayDistrust(path, fd);
+  int number = AddOpenFile(fd, mode, name, info);
+  if (mode == FileMode::kInput) FindOpenFile(number)->distrust = WayDistrust(path, info);
   return number;
 }
 
@@ -323,6 +329,7 @@ bool TextFileIsUtf8(int file) {
     // shows when they are used up.
     open->start = 0;
     open->end = first_size;
+    open->whole = open->ended;
     open->ended = false;
   } else {
     // Back to the start for the lines; a file that cannot seek reads as ended.

@@ -36,17 +36,15 @@ struct Unreadable {
   std::string reason;  // the system's words, as "Permission denied"
 };
 
-// True when `name` can be opened for reading; otherwise the first such file
-// that exists goes into `unreadable`.
-bool ProbeMenuFile(const std::string& name, Unreadable& unreadable) {
+// True when `name` can be opened for reading: `held` is then the open file,
+// which the caller reads or closes. Otherwise the first such file that exists
+// goes into `unreadable`.
+bool ProbeMenuFile(const std::string& name, Unreadable& unreadable, int& held) {
   // The text-file layer opens only regular files for reading (a directory,
   // FIFO or device fails as an ignorable error), so the open alone decides.
   OpenFailure failure;
-  int file = OpenTextFile(name, FileMode::kInput, failure);
-  if (file != 0) {
-    CloseTextFile(file);
-    return true;
-  }
+  held = OpenTextFile(name, FileMode::kInput, failure);
+  if (held != 0) return true;
   if (!failure.missing && unreadable.reason.empty()) unreadable = Unreadable{name, failure.reason};
   return false;
 }
@@ -57,7 +55,10 @@ MenuFileEntry& FileAt(int index) { return gStore.files[static_cast<size_t>(index
 
 bool MenuFileExists(const std::string& name) {
   Unreadable ignored;
-  return ProbeMenuFile(name, ignored);
+  int held = 0;
+  if (!ProbeMenuFile(name, ignored, held)) return false;
+  CloseTextFile(held);
+  return true;
 }
 
 std::string CollectSearchList() {
@@ -98,12 +99,12 @@ std::string JoinSearchDirectory(const std::string& field, const std::string& bas
 // of the menu file that links it, so that menu files kept together can link
 // each other wherever they are started from. Names with a directory of their
 // own (absolute, or with a drive) are taken as written only.
-bool FindBesideLinkingFile(MenuFileEntry& entry, Unreadable& unreadable) {
+bool FindBesideLinkingFile(MenuFileEntry& entry, Unreadable& unreadable, int& held) {
   const std::string& name = entry.name;
   if (entry.linkDirectory.empty() || name.empty() || name[0] == '\\' || name[0] == '/') return false;
   if (name.size() >= 2 && name[1] == ':') return false;
   std::string beside = entry.linkDirectory + name;
-  if (!ProbeMenuFile(beside, unreadable)) return false;
+  if (!ProbeMenuFile(beside, unreadable, held)) return false;
   entry.name = beside;
   return true;
 }
@@ -111,16 +112,17 @@ bool FindBesideLinkingFile(MenuFileEntry& entry, Unreadable& unreadable) {
 // Finds the entry's file; its name becomes the last candidate tried, or the
 // bare base name when the search along PATH failed. When no candidate can be
 // read but one exists, the name becomes that one's and `reason` says why it
-// cannot be read; for a missing file `reason` is empty.
-bool FindMenuFile(MenuFileEntry& entry, const std::string& search_list, std::string& reason) {
+// cannot be read; for a missing file `reason` is empty. A file found is held
+// open as `held`: the file found is the file read, opened once.
+bool FindMenuFile(MenuFileEntry& entry, const std::string& search_list, std::string& reason, int& held) {
   Unreadable unreadable;
   reason.clear();
-  if (ProbeMenuFile(entry.name, unreadable)) return true;
-  if (FindBesideLinkingFile(entry, unreadable)) return true;
+  if (ProbeMenuFile(entry.name, unreadable, held)) return true;
+  if (FindBesideLinkingFile(entry, unreadable, held)) return true;
   if (gSettings.searchPath) {
     std::vector<std::string> candidates = SearchCandidates(entry.name, search_list);
     for (size_t i = 1; i + 1 < candidates.size(); ++i) {
-      if (ProbeMenuFile(candidates[i], unreadable)) {
+      if (ProbeMenuFile(candidates[i], unreadable, held)) {
         entry.name = candidates[i];
         return true;
       }
@@ -343,11 +345,10 @@ void NoteCutLine(const std::string& raw) {
   }
 }
 
-void ReadMenuFile() {
+// Reads the current entry's menu file, open as `file`, and closes it.
+void ReadMenuFile(int file) {
   MenuFileEntry& entry = FileAt(gStore.currentFile);
   ShowStatusLine(entry.name);
-  int file = OpenTextFile(entry.name, FileMode::kInput);
-  if (file == 0) return;  // exists but cannot be read: contributes nothing
   SetReadingPlace(entry.name, 0);
   if (std::string reason = TextFileDistrust(file); !reason.empty()) EndUntrusted(entry.name, reason);
   // The file's reading is decided once, from all of its bytes (unless the
@@ -508,12 +509,14 @@ void LoadMenuFiles() {
     MenuFileEntry& entry = FileAt(gStore.currentFile);
     entry.outputName = "QDTEMP.BAT";
     std::string reason;  // why a file that exists cannot be read
-    bool found = FindMenuFile(entry, search_list, reason);
+    int held = 0;        // the file found, open
+    bool found = FindMenuFile(entry, search_list, reason, held);
     bool duplicate = IsDuplicate(gStore.currentFile);
+    if (duplicate) CloseTextFile(held);
     if (!found || duplicate) NoteFileNotRead(entry, found, reason);
     if (found && !duplicate) {
       const int count_before = gStore.fileCount;
-      ReadMenuFile();
+      ReadMenuFile(held);
       NoteLinkingFile(count_before);
     } else if (gStore.fileCount == 1) {
       HandleOnlyEntryMissing(reason);
