@@ -24,15 +24,19 @@ uid_t EffectiveUser() {
 // symbolic link of another user (neither this user nor root) in a directory
 // that every user can write and that has the sticky bit, as /tmp. Anyone can
 // put a link there, pointing at any file, one of this user's own too. Empty
-// when no component is such a link.
-std::string PathDistrust(const std::string& path) {
+// when no component is such a link. `last` gets what the whole path names,
+// not followed, when it could be examined; its st_mode stays 0 otherwise.
+std::string PathDistrust(const std::string& path, struct stat& last) {
   const uid_t user = EffectiveUser();
+  last.st_mode = 0;
   for (size_t start = path.find_first_not_of('/'); start != std::string::npos;
        start = path.find_first_not_of('/', start)) {
     const size_t end = std::min(path.find('/', start), path.size());
     const std::string prefix = path.substr(0, end);
     struct stat link;
-    if (lstat(prefix.c_str(), &link) == 0 && S_ISLNK(link.st_mode) && link.st_uid != user && link.st_uid != 0) {
+    const bool examined = lstat(prefix.c_str(), &link) == 0;
+    if (examined && end == path.size()) last = link;
+    if (examined && S_ISLNK(link.st_mode) && link.st_uid != user && link.st_uid != 0) {
       const size_t slash = path.rfind('/', start);
       const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
       struct stat directory;
@@ -50,10 +54,12 @@ std::string PathDistrust(const std::string& path) {
 }  // namespace
 
 std::string WayDistrust(const std::string& path, const struct stat& opened) {
-  std::string reason = PathDistrust(path);
   struct stat named;
-  if (reason.empty() &&
-      (stat(path.c_str(), &named) != 0 || named.st_dev != opened.st_dev || named.st_ino != opened.st_ino)) {
+  std::string reason = PathDistrust(path, named);
+  // What the name leads to now; a name that is no link leads to what it names.
+  const bool examined = named.st_mode != 0 && !S_ISLNK(named.st_mode);
+  if (reason.empty() && ((!examined && stat(path.c_str(), &named) != 0) || named.st_dev != opened.st_dev ||
+                         named.st_ino != opened.st_ino)) {
     reason = "it was replaced while it was being opened";
   }
   return reason;
@@ -70,7 +76,8 @@ std::string MenuFileDistrust(const std::string& name) {
   std::string path = ResolveDosName(name, false, error);
   struct stat info;
   if (error != 0 || stat(path.c_str(), &info) != 0) return {};
-  if (std::string reason = PathDistrust(path); !reason.empty()) return reason;
+  struct stat last;
+  if (std::string reason = PathDistrust(path, last); !reason.empty()) return reason;
   return DistrustReason(info.st_uid, info.st_mode, EffectiveUser());
 }
 

@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <utility>
 
+#include "core/open_files.h"
 #include "core/text_file.h"
 #include "support/fixture.h"
 
@@ -69,6 +71,46 @@ TEST_F(FileTrustTest, AnotherUsersLinkInASharedDirectoryIsNotTrusted) {
     EXPECT_EQ(TextFileDistrust(file), c.distrusted ? reason : "");
     EXPECT_EQ(MenuFileDistrust(c.name), c.distrusted ? reason : "");
     CloseTextFile(file);
+  }
+}
+
+// The check made at each open of a menu file: the name must still lead to the
+// file that was opened, directly or through a link, or the file was swapped
+// while it was being opened.
+TEST_F(FileTrustTest, ANameThatNoLongerLeadsToTheOpenedFileIsNotTrusted) {
+  TempDir dir;
+  struct Case {
+    const char* what;
+    void (*change)();  // what happens to OPEN.MNU after its open
+    bool replaced;
+  };
+  const Case cases[] = {
+      {"unchanged", [] {}, false},
+      {"another file renamed over it", [] { std::rename("OTHER.MNU", "OPEN.MNU"); }, true},
+      {"removed", [] { unlink("OPEN.MNU"); }, true},
+      {"a link to the opened file",
+       [] {
+         std::rename("OPEN.MNU", "MOVED.MNU");
+         (void)symlink("MOVED.MNU", "OPEN.MNU");
+       },
+       false},
+      {"a link to another file",
+       [] {
+         unlink("OPEN.MNU");
+         (void)symlink("OTHER.MNU", "OPEN.MNU");
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    unlink("OPEN.MNU");
+    unlink("MOVED.MNU");
+    dir.Write("OPEN.MNU", "*\\Opened\r\n");
+    dir.Write("OTHER.MNU", "*\\Other\r\n");
+    struct stat opened;
+    ASSERT_EQ(stat("OPEN.MNU", &opened), 0);
+    c.change();
+    EXPECT_EQ(WayDistrust("OPEN.MNU", opened), c.replaced ? "it was replaced while it was being opened" : "");
   }
 }
 
