@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -63,17 +65,21 @@ const DisplayText& PathOf(int entry) { return EntryAt(entry).path; }
 
 // One place of the range being sorted: the path that stands there and the
 // entry it belongs to. The sort moves these, not the entries; the table is
-// put in their order once, at the end.
+// put in their order once, at the end. The path's units are read from a copy
+// of all of them side by side, so that the comparisons stay in a few cache
+// lines instead of following each entry's text wherever it lies.
 struct SortKey {
+  std::string_view units;  // in gKeyUnits
   const DisplayText* path;
   int entry;
 };
 
-// The range being sorted, from its first entry on.
+// The range being sorted, from its first entry on, and its paths' units.
 std::vector<SortKey> gKeys;
+std::string gKeyUnits;
 int gFirst = 0;
 
-const DisplayText& PathAt(int place) { return *gKeys[static_cast<size_t>(place - gFirst)].path; }
+const SortKey& KeyAt(int place) { return gKeys[static_cast<size_t>(place - gFirst)]; }
 
 void ExchangeEntries(int a, int b) {
   std::swap(gKeys[static_cast<size_t>(a - gFirst)], gKeys[static_cast<size_t>(b - gFirst)]);
@@ -106,8 +112,7 @@ namespace {
 // The path order; kUnicode when a path may hold a unit of more than one
 // byte (a NUL starts each), which CompareDisplayTexts orders.
 template <bool kUnicode>
-int ComparePathsAs(const DisplayText& text_a, const DisplayText& text_b) {
-  const std::string_view a = text_a.Units(), b = text_b.Units();
+int ComparePathsAs(std::string_view a, std::string_view b, const DisplayText& text_a, const DisplayText& text_b) {
   // Plain byte order decides unless the first difference lies where a run of
   // separators goes on in one path: only then can a collapsed run shift it.
   const size_t n = a.size() < b.size() ? a.size() : b.size();
@@ -139,7 +144,7 @@ int ComparePathsAs(const DisplayText& text_a, const DisplayText& text_b) {
 
 }  // namespace
 
-int ComparePaths(const DisplayText& a, const DisplayText& b) { return ComparePathsAs<true>(a, b); }
+int ComparePaths(const DisplayText& a, const DisplayText& b) { return ComparePathsAs<true>(a.Units(), b.Units(), a, b); }
 
 DisplayText CollapseSeparators(const DisplayText& path) {
   // Each run keeps its first separator; the units between runs stay as they are.
@@ -156,10 +161,15 @@ DisplayText CollapseSeparators(const DisplayText& path) {
 namespace {
 
 template <bool kUnicode>
+int CompareKeys(const SortKey& a, const SortKey& b) {
+  return ComparePathsAs<kUnicode>(a.units, b.units, *a.path, *b.path);
+}
+
+template <bool kUnicode>
 void SortRange(int lo, int hi) {
   if (lo >= hi) return;
   if (hi - lo == 1) {
-    if (ComparePathsAs<kUnicode>(PathAt(lo), PathAt(hi)) > 0) ExchangeEntries(lo, hi);
+    if (CompareKeys<kUnicode>(KeyAt(lo), KeyAt(hi)) > 0) ExchangeEntries(lo, hi);
     return;
   }
 
@@ -168,12 +178,12 @@ void SortRange(int lo, int hi) {
   ExchangeEntries(p, hi);
   // The pivot stays at hi until the partition ends: j passes it first, as
   // it compares equal to itself, and i stops before j.
-  const DisplayText& pivot = PathAt(hi);
+  const SortKey pivot = KeyAt(hi);
 
   int i = lo, j = hi;
   do {
-    while (i < j && ComparePathsAs<kUnicode>(PathAt(i), pivot) <= 0) ++i;
-    while (j > i && ComparePathsAs<kUnicode>(PathAt(j), pivot) >= 0) --j;
+    while (i < j && CompareKeys<kUnicode>(KeyAt(i), pivot) <= 0) ++i;
+    while (j > i && CompareKeys<kUnicode>(KeyAt(j), pivot) >= 0) --j;
     if (i < j) ExchangeEntries(i, j);
   } while (i != j);
   ExchangeEntries(i, hi);
@@ -203,13 +213,23 @@ void SortSelections(int lo, int hi) {
   gFirst = lo;
   gKeys.clear();
   gKeys.reserve(static_cast<size_t>(hi - lo + 1));
-  for (int e = lo; e <= hi; ++e) gKeys.push_back(SortKey{&PathOf(e), e});
+  size_t total = 0;
+  for (int e = lo; e <= hi; ++e) total += PathOf(e).Units().size();
+  gKeyUnits.clear();
+  gKeyUnits.reserve(total);  // no reallocation below: the views stay valid
+  for (int e = lo; e <= hi; ++e) {
+    const size_t at = gKeyUnits.size();
+    gKeyUnits += PathOf(e).Units();
+    gKeys.push_back(SortKey{std::string_view(gKeyUnits).substr(at), &PathOf(e), e});
+  }
   if (unicode) {
     SortRange<true>(lo, hi);
   } else {
     SortRange<false>(lo, hi);
   }
   ApplyKeyOrder();
+  gKeys = std::vector<SortKey>();  // the views would outlive nothing they name
+  gKeyUnits = std::string();
 }
 
 }  // namespace quendril
