@@ -660,7 +660,7 @@ def print_table(header, lines, markdown):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("binary", nargs="?", default="build/quendril")
-    parser.add_argument("--runs", type=int, default=7)
+    parser.add_argument("--runs", type=int, default=11)
     parser.add_argument("--idle", type=float, default=5.0)
     parser.add_argument("--quick", action="store_true", help="one run, short idle, small big file (CI)")
     parser.add_argument("--no-big", action="store_true", help="leave out the 1,000,000-line menu file")
