@@ -736,9 +736,15 @@ def main():
           % (args.runs, TERM))
 
     for count in (10, 700):
-        start, floor = figure(ours, "start_%d" % count), figure(cxx_floor, "start_%d" % count)
-        print("floor: start-up, %d items: quendril %.2f x the C++ floor (%s against %s)"
-              % (count, start / floor, shown(start, "ms"), shown(floor, "ms")))
+        key = "start_%d" % count
+        start, floor = figure(ours, key), figure(cxx_floor, key)
+        # Each round's own multiple too: the floor runs in the same round,
+        # moments after quendril, so the machine's load moves both alike.
+        multiples = [a / b for a, b in zip(samples[ours.name][key], samples[cxx_floor.name][key]) if b > 0]
+        print("floor: start-up, %d items: quendril %.2f x the C++ floor (%s against %s; "
+              "round by round %.2f x, %.2f-%.2f)"
+              % (count, start / floor, shown(start, "ms"), shown(floor, "ms"), statistics.median(multiples),
+                 min(multiples), max(multiples)))
     for count in (10, 700):
         peak, floor = figure(ours, "peak_%d" % count), figure(c_floor, "peak_%d" % count)
         print("floor: peak memory, %d items: quendril %s beside the C floor's %s (%s more)"
