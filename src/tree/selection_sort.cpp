@@ -207,14 +207,17 @@ void SortRange(int lo, int hi) {
 void SortSelections(int lo, int hi) {
   // Paths of code page 437 alone (no NUL) are compared byte by byte without
   // looking for Unicode characters; the order is the same either way.
-  bool unicode = false;
-  for (int e = lo; e <= hi && !unicode; ++e) unicode = PathOf(e).Units().find('\0') != std::string::npos;
   if (lo >= hi) return;
+  bool unicode = false;
+  size_t total = 0;
+  for (int e = lo; e <= hi; ++e) {
+    const std::string& units = PathOf(e).Units();
+    total += units.size();
+    unicode = unicode || units.find('\0') != std::string::npos;
+  }
   gFirst = lo;
   gKeys.clear();
   gKeys.reserve(static_cast<size_t>(hi - lo + 1));
-  size_t total = 0;
-  for (int e = lo; e <= hi; ++e) total += PathOf(e).Units().size();
   gKeyUnits.clear();
   gKeyUnits.reserve(total);  // no reallocation below: the views stay valid
   for (int e = lo; e <= hi; ++e) {
@@ -228,7 +231,8 @@ void SortSelections(int lo, int hi) {
     SortRange<false>(lo, hi);
   }
   ApplyKeyOrder();
-  gKeys = std::vector<SortKey>();  // the views would outlive nothing they name
+  // Freed: the views name only this copy.
+  gKeys = std::vector<SortKey>();
   gKeyUnits = std::string();
 }
 
